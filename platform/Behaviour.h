@@ -1,0 +1,28 @@
+// platform/Behaviour.h — a game component: routines, delayed calls and time on top of Component.
+#pragma once
+#include <functional>
+#include <string>
+
+#include "platform/Component.h"
+#include "platform/Routine.h"
+
+class Random;
+class Time;
+class Log;
+
+class Behaviour : public Component {
+public:
+    // timed routines, owned by this behaviour and ended with it or with its object's deactivation
+    void StartRoutine(Routine routine);
+    void StopAllRoutines();
+
+    // Delayed and repeating calls of a registered operation of this behaviour, by name.
+    void Invoke(const std::string& operation, float delay);
+    void InvokeRepeating(const std::string& operation, float delay, float interval);
+    void CancelInvoke();
+
+    // engine services
+    const Time& GetTime() const;
+    Random& GetRandom() const;
+    Log& GetLog() const;
+};

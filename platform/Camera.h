@@ -1,0 +1,41 @@
+// platform/Camera.h — a perspective camera: screen-point rays, world-to-camera and culling
+// matrices. Behaviours on the camera's object get OnPreCull() right before each culling pass.
+#pragma once
+#include <optional>
+
+#include "platform/Bounds.h"
+#include "platform/Color.h"
+#include "platform/Component.h"
+#include "platform/Matrix4.h"
+#include "platform/Ray.h"
+#include "platform/Vector2.h"
+
+class Camera : public Component {
+public:
+    // set in the scene
+    float fieldOfView = 60.0f; // vertical, degrees
+    float nearClipPlane = 0.3f;
+    float farClipPlane = 1000.0f;
+    Color backgroundColor{0.06f, 0.07f, 0.09f, 1.0f};
+
+    // Screen points are in pixels of the current screen, origin top left, y down.
+    Ray ScreenPointToRay(Vector2 screenPoint) const;
+    // The pixel where a world point appears, or none behind the camera.
+    std::optional<Vector2> WorldToScreenPoint(const Vector3& world) const;
+
+    Matrix4 WorldToCameraMatrix() const; // camera looks along its local -Z in this space
+    Matrix4 ProjectionMatrix() const;
+    // What culling tests against: projection × world-to-camera unless overridden.
+    Matrix4 CullingMatrix() const { return cullingOverride ? *cullingOverride : ProjectionMatrix() * WorldToCameraMatrix(); }
+    void SetCullingMatrix(const Matrix4& m) { cullingOverride = m; }
+    void ResetCullingMatrix() { cullingOverride.reset(); }
+    bool HasCullingOverride() const { return cullingOverride.has_value(); }
+    // Whether a world box touches the culling volume.
+    bool PassesCulling(const Bounds& worldBounds) const;
+
+    float Aspect() const;
+    void Fields(FieldVisitor& v) override;
+
+private:
+    std::optional<Matrix4> cullingOverride;
+};

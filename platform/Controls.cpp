@@ -1,0 +1,87 @@
+// platform/Controls.cpp — Button, Slider, Toggle and EventTrigger.
+#include <algorithm>
+
+#include "platform/Button.h"
+#include "platform/EventTrigger.h"
+#include "platform/Object.h"
+#include "platform/Scene.h"
+#include "platform/Slider.h"
+#include "platform/Toggle.h"
+#include "platform/UIElement.h"
+
+void Button::Press() {
+    if (interactable) {
+        onClick.Invoke(GetScene());
+    }
+}
+
+void Slider::SetValue(float v) {
+    const float clamped = std::clamp(v, minValue, maxValue);
+    if (clamped == value) {
+        return;
+    }
+    value = clamped;
+    onValueChanged.Invoke(GetScene(), value);
+}
+
+void Slider::PressAt(float screenX) {
+    const UIElement* element = GetComponent<UIElement>();
+    if (!element) {
+        return;
+    }
+    const UIElement::Rect r = element->ScreenRect();
+    const float t = r.w > 0 ? (screenX - r.x) / r.w : 0.0f;
+    SetValue(minValue + (maxValue - minValue) * std::clamp(t, 0.0f, 1.0f));
+}
+
+void Slider::Fields(FieldVisitor& v) {
+    v.Field("minValue", minValue);
+    v.Field("maxValue", maxValue);
+    v.Field("value", value);
+    v.Field("onValueChanged", onValueChanged.targets);
+}
+
+void Toggle::SetIsOn(bool on) {
+    if (on == isOn) {
+        return;
+    }
+    isOn = on;
+    onValueChanged.Invoke(GetScene(), isOn);
+}
+
+void EventTrigger::PointerClick() {
+    for (const Entry& e : entries) {
+        if (e.eventType == "PointerClick") {
+            e.callback.Invoke(GetScene());
+        }
+    }
+}
+
+void EventTrigger::Fields(FieldVisitor& v) {
+    // Each entry is written "Type" or "Type:target;target" in the scene file.
+    std::vector<std::string> written;
+    for (const Entry& e : entries) {
+        std::string line = e.eventType;
+        for (std::size_t i = 0; i < e.callback.targets.size(); ++i) {
+            line += (i == 0 ? ":" : ";") + e.callback.targets[i];
+        }
+        written.push_back(line);
+    }
+    const std::vector<std::string> before = written;
+    v.Field("entries", written);
+    if (written == before) {
+        return; // read or copied, not changed: keep the listeners code added
+    }
+    entries.clear();
+    for (const std::string& line : written) {
+        Entry e;
+        const std::size_t colon = line.find(':');
+        e.eventType = line.substr(0, colon);
+        for (std::size_t at = colon; at != std::string::npos && at + 1 < line.size();) {
+            const std::size_t next = line.find(';', at + 1);
+            e.callback.targets.push_back(line.substr(at + 1, next == std::string::npos ? next : next - at - 1));
+            at = next;
+        }
+        entries.push_back(std::move(e));
+    }
+}

@@ -1,0 +1,15 @@
+// platform/Input.cpp
+#include "platform/Input.h"
+
+void Input::QueuePress(Vector2 screenPoint) {
+    queuedPress = true;
+    queuedPosition = screenPoint;
+}
+
+void Input::BeginFrame() {
+    pointerDown = queuedPress;
+    backDown = queuedBack;
+    pointerPosition = queuedPosition;
+    queuedPress = false;
+    queuedBack = false;
+}

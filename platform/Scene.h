@@ -1,0 +1,100 @@
+// platform/Scene.h — the objects of the running scene, its templates and layers, and the
+// lifecycle rules every component lives by.
+#pragma once
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Object.h"
+#include "platform/Quaternion.h"
+#include "platform/Vector3.h"
+
+class Engine;
+
+class Scene {
+public:
+    explicit Scene(Engine& engine);
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    Engine& GetEngine() const { return engine; }
+
+    // building
+    Object& CreateObject(std::string name, Object* parent = nullptr);
+    // Deep-copies an object tree (a template or a scene object) under parent, or as a root.
+    // References inside the copied tree point into the copy. The copy's creation and enable
+    // steps run before this returns; its start step runs before its first tick.
+    Object& Instantiate(const Object& original, Object* parent = nullptr);
+    Object& Instantiate(const Object& original, const Vector3& position, const Quaternion& rotation,
+                        Object* parent = nullptr);
+    // Marks at once; removal happens at the end of the frame, or after `delay` s of game time.
+    void Destroy(Object& object, float delay = 0.0f);
+    // Keeps a root object alive through scene loads.
+    void DontDestroyOnLoad(Object& object);
+
+    // look-ups (active objects, in scene order)
+    Object* Find(std::string_view name) const;
+    Object* FindWithTag(std::string_view tag) const;
+    std::vector<Object*> FindObjectsWithTag(std::string_view tag) const;
+    // Any object, active or not, at a path: "/GameManager/PlayerSpawn".
+    Object* FindByPath(std::string_view path) const;
+    const std::vector<std::unique_ptr<Object>>& Roots() const { return roots; }
+    // Every object in scene order (depth-first, parent before children), active or not.
+    void ForEachObject(const std::function<void(Object&)>& visit) const;
+
+    // templates: object trees that are never ticked but can be measured and copied
+    Object& CreateTemplate(std::string name);
+    Object* FindTemplate(std::string_view name) const;
+    const std::vector<std::unique_ptr<Object>>& Templates() const { return templates; }
+
+    // layers
+    void SetLayerName(int layer, std::string name);
+    const std::string& LayerName(int layer) const { return layerNames.at(layer); }
+    int NameToLayer(std::string_view name) const; // -1 when no layer has that name
+
+    // counts, for tests and the soak run
+    std::size_t ObjectCount() const;
+    std::size_t ComponentCount() const;
+
+    // --- engine side -------------------------------------------------------------------------
+    // Runs creation steps of every active component, then enable steps (a whole scene load).
+    void AwakeAll();
+    // Start steps of components that are created, active and enabled but not started.
+    void RunPendingStarts();
+    enum class Phase { Tick, LateTick, PhysicsTick };
+    void RunPhase(Phase phase);
+    // Removes what is marked for destruction.
+    void FlushDestroyed();
+    // Frees everything but the objects that survive loads (and the templates too).
+    void Clear();
+    void RunQuitHooks();
+    // Called by Object when activity or the hierarchy changes.
+    void OnActivated(Object& object);
+    void OnDeactivated(Object& object);
+    void OnComponentEnabledChanged(Component& component, bool enabled);
+    void OnHierarchyChanged() { orderDirty = true; }
+    bool IsLoading() const { return loading; }
+    void SetLoading(bool value) { loading = value; }
+
+private:
+    friend class Object;
+    void CollectComponents(Object& object, std::vector<Component*>& out, bool onlyActive) const;
+    void Awake(std::vector<Component*>& components);
+    void Free(std::unique_ptr<Object>& object);
+    std::unique_ptr<Object> CloneTree(const Object& original, std::map<const Handled*, Handled*>& mapping);
+    void RebuildOrder();
+
+    Engine& engine;
+    std::vector<std::unique_ptr<Object>> roots;
+    std::vector<std::unique_ptr<Object>> templates;
+    std::array<std::string, 32> layerNames;
+    std::vector<Component*> order; // every component in scene order, rebuilt when dirty
+    std::vector<HandleId> pendingDestroy;
+    bool orderDirty = true;
+    bool loading = false;
+};

@@ -1,0 +1,70 @@
+// platform/UISystem.cpp
+#include "platform/UISystem.h"
+
+#include "platform/Animator.h"
+#include "platform/Button.h"
+#include "platform/EventTrigger.h"
+#include "platform/Input.h"
+#include "platform/Scene.h"
+#include "platform/Slider.h"
+#include "platform/Toggle.h"
+#include "platform/UIElement.h"
+
+std::vector<UIElement*> UISystem::Elements(const Scene& scene) const {
+    std::vector<UIElement*> elements;
+    for (const auto& root : scene.Roots()) {
+        std::vector<UIElement*> found;
+        root->GetComponentsInChildren(found, false);
+        for (UIElement* e : found) {
+            if (e->IsVisible()) {
+                elements.push_back(e);
+            }
+        }
+    }
+    return elements;
+}
+
+UIElement* UISystem::HitTest(const Scene& scene, Vector2 point) const {
+    UIElement* hit = nullptr;
+    for (UIElement* e : Elements(scene)) {
+        if (e->raycastTarget && e->ScreenRect().Contains(point)) {
+            hit = e; // later elements are drawn on top
+        }
+    }
+    return hit;
+}
+
+void UISystem::BeginFrame(Scene& scene, Input& input, float realDelta) {
+    for (const auto& root : scene.Roots()) {
+        std::vector<Animator*> animators;
+        root->GetComponentsInChildren(animators, false);
+        for (Animator* a : animators) {
+            a->Advance(realDelta);
+        }
+    }
+    UIElement* hit = HitTest(scene, input.PointerPosition());
+    input.SetPointerOverUI(hit != nullptr);
+    if (input.PointerDown() && hit) {
+        Press(*hit, input.PointerPosition());
+    }
+}
+
+void UISystem::Press(UIElement& element, Vector2 point) {
+    ++presses;
+    const Ref<Object> object(&element.GetObject());
+    if (Button* b = element.GetComponent<Button>(); b && b->IsActiveAndEnabled()) {
+        b->Press();
+    }
+    if (!object) {
+        return;
+    }
+    if (Toggle* t = element.GetComponent<Toggle>(); t && t->IsActiveAndEnabled()) {
+        t->Press();
+    }
+    if (Slider* s = element.GetComponent<Slider>(); s && s->IsActiveAndEnabled()) {
+        s->PressAt(point.x);
+    }
+    if (EventTrigger* e = element.GetComponent<EventTrigger>(); e && e->IsActiveAndEnabled()) {
+        e->PointerClick();
+    }
+}
