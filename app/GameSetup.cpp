@@ -8,7 +8,8 @@
 #include "platform/SceneLoader.h"
 #include "platform/SoundLibrary.h"
 
-std::shared_ptr<SceneLoader> SetUpGame(Engine& engine, const std::string& scenePath, const std::string& assetsDir) {
+std::shared_ptr<SceneLoader> SetUpGame(Engine& engine, const std::string& scenePath,
+                                       const std::string& assetsDir) {
     RegisterGameComponents(ComponentRegistry::Get());
     auto sounds = std::make_shared<SoundLibrary>(assetsDir + "/sounds");
     auto loader = std::make_shared<SceneLoader>(

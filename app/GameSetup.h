@@ -8,4 +8,5 @@ class Engine;
 class SceneLoader;
 
 // Reads the scene file (throws SceneError) and makes it what a load of index 0 builds.
-std::shared_ptr<SceneLoader> SetUpGame(Engine& engine, const std::string& scenePath, const std::string& assetsDir);
+std::shared_ptr<SceneLoader> SetUpGame(Engine& engine, const std::string& scenePath,
+                                       const std::string& assetsDir);

@@ -26,8 +26,8 @@ void PrintStats(const std::vector<double>& frameMs, double wallSeconds) {
     std::sort(sorted.begin(), sorted.end());
     const double median = sorted.empty() ? 0.0 : sorted[sorted.size() / 2];
     const double worst = sorted.empty() ? 0.0 : sorted.back();
-    std::fprintf(stderr, "frames: %zu\nwall time: %.3f s\nms per frame: median %.3f, max %.3f\n", frameMs.size(),
-                 wallSeconds, median, worst);
+    std::fprintf(stderr, "frames: %zu\nwall time: %.3f s\nms per frame: median %.3f, max %.3f\n",
+                 frameMs.size(), wallSeconds, median, worst);
 }
 } // namespace
 
@@ -95,12 +95,14 @@ int RunHeadless(const RunOptions& options, const std::string& executablePath) {
     std::vector<double> frameMs;
     const auto wallStart = std::chrono::steady_clock::now();
     try {
-        while (!engine.QuitRequested() && (!options.frames || engine.GetTime().FrameCount() < *options.frames)) {
+        while (!engine.QuitRequested() &&
+               (!options.frames || engine.GetTime().FrameCount() < *options.frames)) {
             const long long frame = engine.GetTime().FrameCount() + 1;
             script.Deliver(engine, frame);
             const auto start = std::chrono::steady_clock::now();
             engine.RunFrame();
-            frameMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            frameMs.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
             if (dump && dumpAt.contains(frame)) {
                 dump << StateDump::Write(engine) << '\n';
             }
@@ -120,7 +122,8 @@ int RunHeadless(const RunOptions& options, const std::string& executablePath) {
     }
     std::fflush(stdout);
     if (options.stats) {
-        PrintStats(frameMs, std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count());
+        PrintStats(frameMs,
+                   std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count());
     }
     return 0;
 }

@@ -13,15 +13,22 @@ int main(int argc, char** argv) {
     RunOptions options;
     long long frames = 0;
     unsigned long long seed = 0;
-    app.add_flag("--headless", options.headless, "Run without a window at a fixed 1/30 s frame, as fast as possible");
-    auto* framesOption = app.add_option("--frames", frames, "Stop after N frames")->check(CLI::NonNegativeNumber);
-    auto* seedOption = app.add_option("--seed", seed, "Seed of the random generator (printed when taken from the clock)");
-    app.add_option("--scene", options.scene, "Scene file that a load of index 0 loads")->check(CLI::ExistingFile);
-    app.add_option("--assets", options.assets, "Directory of the game's assets")->check(CLI::ExistingDirectory);
+    app.add_flag("--headless", options.headless,
+                 "Run without a window at a fixed 1/30 s frame, as fast as possible");
+    auto* framesOption =
+        app.add_option("--frames", frames, "Stop after N frames")->check(CLI::NonNegativeNumber);
+    auto* seedOption =
+        app.add_option("--seed", seed, "Seed of the random generator (printed when taken from the clock)");
+    app.add_option("--scene", options.scene, "Scene file that a load of index 0 loads")
+        ->check(CLI::ExistingFile);
+    app.add_option("--assets", options.assets, "Directory of the game's assets")
+        ->check(CLI::ExistingDirectory);
     app.add_option("--data-dir", options.dataDir, "Where settings and the local leaderboard are kept");
-    app.add_option("--input", options.inputScript, "Input script: FRAME tap X Y | tapworld X Y Z | press NAME | back");
+    app.add_option("--input", options.inputScript,
+                   "Input script: FRAME tap X Y | tapworld X Y Z | press NAME | back");
     app.add_option("--dump", options.dumpFile, "Append JSON state dumps (one per line) to FILE");
-    app.add_option("--dump-frame", options.dumpFrames, "Frame to dump (repeatable); the end of the run is always dumped");
+    app.add_option("--dump-frame", options.dumpFrames,
+                   "Frame to dump (repeatable); the end of the run is always dumped");
     app.add_option("--log", options.logFile, "Also write the game's log to FILE");
     app.add_flag("--stats", options.stats, "Print frames, wall time and ms per frame to stderr at exit");
     try {

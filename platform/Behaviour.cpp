@@ -4,7 +4,7 @@
 #include "platform/ComponentRegistry.h"
 #include "platform/Engine.h"
 
-void Behaviour::StartRoutine(Routine routine) {
+void Behaviour::StartCoroutine(Routine routine) {
     Engine& engine = GetEngine();
     engine.GetScheduler().Start(*this, std::move(routine), engine.GetTime());
 }

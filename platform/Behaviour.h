@@ -4,16 +4,15 @@
 #include <string>
 
 #include "platform/Component.h"
+#include "platform/Log.h"
+#include "platform/Random.h"
 #include "platform/Routine.h"
-
-class Random;
-class Time;
-class Log;
+#include "platform/Time.h"
 
 class Behaviour : public Component {
 public:
     // timed routines, owned by this behaviour and ended with it or with its object's deactivation
-    void StartRoutine(Routine routine);
+    void StartCoroutine(Routine routine);
     void StopAllRoutines();
 
     // Delayed and repeating calls of a registered operation of this behaviour, by name.

@@ -38,12 +38,9 @@ public:
     bool IsCreated() const { return created; }
 
     // look-ups on the own object, its ancestors and descendants
-    template <class T>
-    T* GetComponent() const;
-    template <class T>
-    T* GetComponentInParent() const;
-    template <class T>
-    T* GetComponentInChildren(bool includeInactive = false) const;
+    template <class T> T* GetComponent() const;
+    template <class T> T* GetComponentInParent() const;
+    template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
 
     // what the scene file may set and the dump shows
     virtual void Fields(FieldVisitor&) {}

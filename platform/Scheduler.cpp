@@ -83,7 +83,8 @@ void Scheduler::Invoke(const Handled& owner, std::string name, std::function<voi
                        interval > 0.0 ? Time::ToTicks(interval) : 0});
 }
 
-void Scheduler::DestroyLater(HandleId object, double delay, const Time& time, std::function<void(HandleId)> destroy) {
+void Scheduler::DestroyLater(HandleId object, double delay, const Time& time,
+                             std::function<void(HandleId)> destroy) {
     destroys.push_back({object, time.GameTicks() + Time::ToTicks(delay), std::move(destroy)});
 }
 
@@ -112,11 +113,13 @@ void Scheduler::CancelInvokesOf(HandleId owner) {
 }
 
 bool Scheduler::HasRoutinesOf(HandleId owner) const {
-    return std::any_of(routines.begin(), routines.end(), [&](const RoutineEntry& r) { return r.owner == owner && r.handle; });
+    return std::any_of(routines.begin(), routines.end(),
+                       [&](const RoutineEntry& r) { return r.owner == owner && r.handle; });
 }
 
 bool Scheduler::HasInvokesOf(HandleId owner) const {
-    return std::any_of(invokes.begin(), invokes.end(), [&](const InvokeEntry& i) { return i.owner == owner && !i.cancelled; });
+    return std::any_of(invokes.begin(), invokes.end(),
+                       [&](const InvokeEntry& i) { return i.owner == owner && !i.cancelled; });
 }
 
 void Scheduler::RunDue(const Time& time) {
@@ -151,7 +154,8 @@ void Scheduler::RunDue(const Time& time) {
 
     const std::size_t invokeCount = invokes.size();
     for (std::size_t i = 0; i < invokeCount; ++i) {
-        if (invokes[i].cancelled || !Handled::Resolve(invokes[i].owner) || time.GameTicks() < invokes[i].dueTicks) {
+        if (invokes[i].cancelled || !Handled::Resolve(invokes[i].owner) ||
+            time.GameTicks() < invokes[i].dueTicks) {
             continue;
         }
         if (invokes[i].intervalTicks > 0) {
@@ -172,7 +176,8 @@ void Scheduler::RunDue(const Time& time) {
             destroys[i].dueTicks = -1;
         }
     }
-    std::erase_if(destroys, [](const DestroyEntry& d) { return d.dueTicks < 0 || !Handled::Resolve(d.object); });
+    std::erase_if(destroys,
+                  [](const DestroyEntry& d) { return d.dueTicks < 0 || !Handled::Resolve(d.object); });
     for (const DestroyEntry& d : due) {
         d.destroy(d.object);
     }

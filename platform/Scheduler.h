@@ -19,8 +19,8 @@ public:
     // Runs the routine's first step now; it then resumes from step 5 of later frames.
     void Start(const Handled& owner, Routine routine, const Time& time);
     // A call of `fn` after `delay` s of game time (then every `interval` s when interval > 0).
-    void Invoke(const Handled& owner, std::string name, std::function<void()> fn, double delay, double interval,
-                const Time& time);
+    void Invoke(const Handled& owner, std::string name, std::function<void()> fn, double delay,
+                double interval, const Time& time);
     // Ends the owner's routines and cancels its calls (deactivation, destruction).
     void StopOwnedBy(HandleId owner);
     void CancelInvokesOf(HandleId owner);

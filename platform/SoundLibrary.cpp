@@ -31,7 +31,8 @@ double Wave(const std::string& wave, double phase, std::uint32_t& noise) {
     return std::sin(kTwoPi * t);
 }
 
-std::shared_ptr<AudioClip> Synthesise(const std::string& name, const nlohmann::json& recipe, const std::string& file) {
+std::shared_ptr<AudioClip> Synthesise(const std::string& name, const nlohmann::json& recipe,
+                                      const std::string& file) {
     auto clip = std::make_shared<AudioClip>();
     clip->name = name;
     const auto& notes = recipe.at("notes");

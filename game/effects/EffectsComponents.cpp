@@ -1,6 +1,11 @@
 // game/effects/EffectsComponents.cpp — registers this subsystem's components by their scene-file names.
+#include "game/effects/Debris.h"
+#include "game/effects/DebrisPooler.h"
+#include "game/effects/Explosion.h"
 #include "platform/ComponentRegistry.h"
 
 void RegisterEffectsComponents(ComponentRegistry& registry) {
-    (void)registry;
+    registry.Add<Explosion>("Explosion");
+    registry.Add<DebrisPooler>("DebrisPooler");
+    registry.Add<Debris>("Debris").Action("Deactivate", &Debris::Deactivate);
 }

@@ -1,6 +1,10 @@
 // game/goals/GoalsComponents.cpp — registers this subsystem's components by their scene-file names.
+#include "game/goals/ScoreManager.h"
 #include "platform/ComponentRegistry.h"
 
 void RegisterGoalsComponents(ComponentRegistry& registry) {
-    (void)registry;
+    registry.Add<ScoreManager>("ScoreManager")
+        .Action("DoubleMutliplier", &ScoreManager::DoubleMutliplier)
+        .Action("PlayerLeftGravity", &ScoreManager::PlayerLeftGravity)
+        .Action("HitStar", &ScoreManager::HitStar);
 }

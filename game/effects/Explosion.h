@@ -1,0 +1,26 @@
+// game/effects/Explosion.h — bursts its object into a cube of pooled debris in a colour and
+// pushes every nearby body away.
+#pragma once
+#include "platform/Behaviour.h"
+#include "platform/Color.h"
+#include "platform/Vector3.h"
+
+class Explosion : public Behaviour {
+public:
+    // set in the scene
+    int cubesInRow = 5;
+    float explosionForce = 100.0f;
+    float explosionRadius = 6.0f;
+    float explosionUpward = 0.8f;
+
+    void Explode(const Color& c);
+
+    void Fields(FieldVisitor& v) override;
+
+protected:
+    void Create() override;
+
+private:
+    float cubesPivotDistance = 0.0f;
+    Vector3 cubesPivot;
+};

@@ -1,0 +1,175 @@
+// game/flow/GameManager.cpp
+#include "game/flow/GameManager.h"
+
+#include "game/flow/Companion.h"
+#include "game/goals/ScoreManager.h"
+#include "game/player/PlayerScript.h"
+#include "game/player/PlayerSpawn.h"
+#include "game/stars/MobileInputController.h"
+#include "platform/Animator.h"
+#include "platform/Engine.h"
+
+void GameManager::Start() {
+    GetEngine().GetTime().SetTargetFrameRate(30);
+    GetLog().Info("GameManager start called");
+    Object& self = GetObject();
+    sh = FindCompanion(self, "StorageHandler");
+    sm = GetComponent<ScoreManager>();
+    gm = FindCompanion(self, "GoalManager");
+    gs = FindCompanion(self, "GameServicesHandler");
+    if (Object* bodyManager = GetScene().Find("BodyManager")) {
+        bm = FindCompanion(*bodyManager, "BodyManager");
+    }
+    if (player) {
+        playerScript = player->GetComponent<PlayerScript>();
+        ballWasPresent = true;
+    }
+    ShowMenu();
+}
+
+void GameManager::Tick() {
+    if (!firstGoalSpawned && playerScript && playerScript->isPlaying) {
+        CallOperation(FindCompanion(GetObject(), "GoalManager"), "SpawnGoal");
+        firstGoalSpawned = true;
+    }
+    DetectDeath();
+}
+
+void GameManager::DetectDeath() {
+    if (playerScript) {
+        if (!playerScript->alive) {
+            EndGame();
+        }
+        return;
+    }
+    // A ball destroyed outright (a kill obstacle) can never report its death: end the game
+    // rather than wait for ever.
+    if (ballWasPresent && playing) {
+        EndGame();
+    }
+}
+
+void GameManager::StartGame() {
+    GetLog().Info("Running routine");
+    playing = true;
+    StartCoroutine(StartRoutine());
+}
+
+Routine GameManager::StartRoutine() {
+    GetLog().Info("start start routine");
+    HideMenu();
+    co_await Wait(0.5);
+    if (hudAnim) {
+        hudAnim->SetBool("isHidden", false);
+    }
+    co_await Wait(1.5);
+    if (Object* spawnObject = GetObject().FindChild("PlayerSpawn")) {
+        if (PlayerSpawn* spawn = spawnObject->GetComponent<PlayerSpawn>()) {
+            spawn->Spawn();
+        }
+    }
+    GetLog().Info("Finish start routine");
+}
+
+void GameManager::OptionsPressed() {
+    if (showingOptionsMenu) {
+        if (playing) {
+            unPause();
+            HidePauseMenu();
+        } else {
+            HidePauseMenu();
+            ShowMenu();
+        }
+    } else if (playing) {
+        pause();
+        ShowPauseMenu();
+    } else {
+        HideMenu();
+        ShowPauseMenu();
+    }
+}
+
+void GameManager::EndGame() {
+    if (endingGame) {
+        return;
+    }
+    endingGame = true;
+    playing = false;
+    const int score = sm ? sm->GetCurrentScore() : 0;
+    CallOperation(gs.Get(), "SetHighScore", score);
+    CallOperation(sh.Get(), "IncrementPlayCount");
+    GetEngine().LoadScene(0);
+}
+
+void GameManager::CantPlaceGoal() {
+    GetLog().Info("Cant place goal, quiting");
+    EndGame();
+}
+
+void GameManager::CantPlaceHazzard() {
+    GetLog().Info("Cant place hazzard, quiting");
+    EndGame();
+}
+
+void GameManager::QuitGame() {
+    GetEngine().Quit();
+}
+
+void GameManager::pause() {
+    GetEngine().GetTime().SetTimeScale(0.0f);
+    if (playerScript) {
+        playerScript->isPaused = true;
+    }
+    if (auto* input = GetComponent<MobileInputController>()) {
+        input->isPaused = true;
+    }
+}
+
+void GameManager::unPause() {
+    GetEngine().GetTime().SetTimeScale(1.0f);
+    if (playerScript) {
+        playerScript->isPaused = false;
+    }
+    if (auto* input = GetComponent<MobileInputController>()) {
+        input->isPaused = false;
+    }
+}
+
+void GameManager::ShowMenu() {
+    GetLog().Info("Showing Menu");
+    if (menuAnim) {
+        menuAnim->Play("MenuIn");
+    }
+    showingMenu = true;
+}
+
+void GameManager::HideMenu() {
+    if (menuAnim) {
+        menuAnim->Play("MenuOut");
+    }
+    showingMenu = false;
+}
+
+void GameManager::ShowPauseMenu() {
+    if (pauseMenuAnim) {
+        pauseMenuAnim->Play("ShowPauseMenu");
+    }
+    showingOptionsMenu = true;
+}
+
+void GameManager::HidePauseMenu() {
+    if (pauseMenuAnim) {
+        pauseMenuAnim->Play("HidePauseMenu");
+    }
+    showingOptionsMenu = false;
+}
+
+void GameManager::Fields(FieldVisitor& v) {
+    v.Field("player", player);
+    v.Field("menuAnim", menuAnim);
+    v.Field("pauseMenuAnim", pauseMenuAnim);
+    v.Field("hudAnim", hudAnim);
+    v.Field("playing", playing);
+    v.Field("showingMenu", showingMenu);
+    v.Field("showingOptionsMenu", showingOptionsMenu);
+}

@@ -1,0 +1,12 @@
+// game/flow/MainMenu.cpp
+#include "game/flow/MainMenu.h"
+
+#include "platform/Engine.h"
+
+void MainMenu::PlayGame() {
+    GetLog().Info("Play game called");
+}
+
+void MainMenu::QuitGame() {
+    GetEngine().Quit();
+}

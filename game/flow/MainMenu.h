@@ -1,0 +1,9 @@
+// game/flow/MainMenu.h — two operations for menu controls.
+#pragma once
+#include "platform/Behaviour.h"
+
+class MainMenu : public Behaviour {
+public:
+    void PlayGame();
+    void QuitGame();
+};

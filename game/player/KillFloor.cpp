@@ -1,0 +1,12 @@
+// game/player/KillFloor.cpp
+#include "game/player/KillFloor.h"
+
+#include "platform/Collider.h"
+#include "platform/Object.h"
+
+void KillFloor::OnTriggerEntered(Collider& other) {
+    Object& entering = other.GetObject();
+    if (entering.layer == kRecycleLayer) {
+        entering.SetActive(false);
+    }
+}

@@ -1,0 +1,45 @@
+// game/stars/MobileInputController.h — taps become star placements and removals; the back key
+// quits from the menu and ends a game elsewhere; the options controls' callbacks.
+#pragma once
+#include <memory>
+
+#include "platform/Behaviour.h"
+#include "platform/LayerMask.h"
+#include "platform/Ref.h"
+
+class AudioClip;
+class AudioSource;
+class Camera;
+class GameManager;
+class PlayerScript;
+class ScoreManager;
+
+class MobileInputController : public Behaviour {
+public:
+    // set in the scene
+    Ref<PlayerScript> player;
+    Ref<Camera> mainCamera;
+    LayerMask mask;
+    std::shared_ptr<AudioClip> buttonPress;
+
+    bool isPaused = false; // written by the game manager's pause and unPause
+
+    void BackPressed();
+    bool IsPointerOverUIObject() const;
+    // bound to the options controls
+    void PlayButtonSound();
+    void VolumeChange(float volume);
+    void ToggleExplosions(bool toggle);
+    void ToggleHints(bool toggle);
+
+    void Fields(FieldVisitor& v) override;
+
+protected:
+    void Create() override;
+    void Tick() override;
+
+private:
+    Ref<ScoreManager> sm;
+    Ref<GameManager> gm;
+    Ref<AudioSource> audiosource;
+};

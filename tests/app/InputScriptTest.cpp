@@ -1,0 +1,122 @@
+// The input script and the command line, as a developer meets them.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "app/InputScript.h"
+#include "support/TestWorld.h"
+
+namespace {
+
+TEST(InputScript, ParsesEveryEventKindAndSkipsComments) {
+    const InputScript s = InputScript::Parse("# a game\n10 press PlayButton\n\n75 tap 640 360 # middle\n"
+                                             "80 tapworld 1 0.5 -2\n90 back\n",
+                                             "s.txt");
+    ASSERT_EQ(s.Events().size(), 4u);
+    EXPECT_EQ(s.Events()[0].kind, InputScript::Event::Kind::Press);
+    EXPECT_EQ(s.Events()[0].name, "PlayButton");
+    EXPECT_EQ(s.Events()[1].frame, 75);
+    EXPECT_EQ(s.Events()[1].point, Vector3(640, 360, 0));
+    EXPECT_EQ(s.Events()[2].point, Vector3(1, 0.5f, -2));
+    EXPECT_EQ(s.Events()[3].kind, InputScript::Event::Kind::Back);
+}
+
+TEST(InputScript, BadLinesNameTheFileAndLine) {
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"ten tap 1 2", "s.txt:1: expected a frame number"},
+        {"0 back", "s.txt:1: expected a frame number of 1 or more"},
+        {"\n5 tap 1", "s.txt:2: tap needs two numbers"},
+        {"5 tap 1 nan", "s.txt:1: tap needs two numbers"},
+        {"5 tapworld 1 2", "s.txt:1: tapworld needs three numbers"},
+        {"5 press", "s.txt:1: press needs the name"},
+        {"5 swipe 1 2", "s.txt:1: unknown event \"swipe\""},
+        {"5 back now", "s.txt:1: unexpected \"now\""},
+        {"5", "s.txt:1: expected tap, tapworld, press or back"},
+    };
+    for (const Case& c : cases) {
+        try {
+            (void)InputScript::Parse(c.text, "s.txt");
+            ADD_FAILURE() << "accepted: " << c.text;
+        } catch (const InputScriptError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
+        }
+    }
+}
+
+// Runs the built binary; returns its exit code and fills out/err.
+int Run(const std::string& args, std::string& out, std::string& err) {
+    const auto dir = std::filesystem::temp_directory_path() / ("pullstar-cli-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string outFile = (dir / "out").string();
+    const std::string errFile = (dir / "err").string();
+    const std::string command = std::string(PULLSTAR_BINARY) + " " + args + " >" + outFile + " 2>" + errFile;
+    const int status = std::system(command.c_str());
+    const auto slurp = [](const std::string& path) {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    out = slurp(outFile);
+    err = slurp(errFile);
+    return WEXITSTATUS(status);
+}
+
+std::string WriteTemp(const std::string& name, const std::string& content) {
+    const auto path =
+        std::filesystem::temp_directory_path() / ("pullstar-" + std::to_string(::getpid()) + "-" + name);
+    std::ofstream(path) << content;
+    return path.string();
+}
+
+TEST(CommandLine, HelpListsTheOptions) {
+    std::string out, err;
+    EXPECT_EQ(Run("--help", out, err), 0);
+    for (const char* option : {"--headless", "--frames", "--seed", "--scene", "--data-dir", "--input",
+                               "--dump", "--dump-frame", "--log", "--stats", "--version"}) {
+        EXPECT_NE(out.find(option), std::string::npos) << option;
+    }
+}
+
+TEST(CommandLine, UnknownComponentExitsTwoWithOneLineNamingFileAndPath) {
+    const std::string scene =
+        WriteTemp("bad.json", R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})");
+    std::string out, err;
+    EXPECT_EQ(Run("--headless --frames 5 --seed 1 --scene " + scene, out, err), 2);
+    EXPECT_EQ(err, scene + ": /objects/0/components/0/type: unknown component \"Nope\"\n");
+    EXPECT_TRUE(out.empty());
+}
+
+TEST(CommandLine, BadInputLineExitsTwoNamingFileAndLine) {
+    const std::string input = WriteTemp("bad.txt", "1 back\n2 jump\n");
+    std::string out, err;
+    EXPECT_EQ(Run("--headless --frames 5 --seed 1 --input " + input, out, err), 2);
+    EXPECT_EQ(err.rfind(input + ":2: unknown event \"jump\"", 0), 0u) << err;
+}
+
+TEST(CommandLine, DumpWritesOneJsonLinePerListedFrameAndAtExit) {
+    const std::string scene = WriteTemp("one.json", R"({"objects": [{"name": "A", "tag": "Player"}]})");
+    const std::string dump = WriteTemp("dump.jsonl", "");
+    std::filesystem::remove(dump);
+    std::string out, err;
+    ASSERT_EQ(Run("--headless --frames 10 --seed 1 --scene " + scene + " --dump " + dump +
+                      " --dump-frame 3 --dump-frame 7",
+                  out, err),
+              0)
+        << err;
+    std::ifstream in(dump);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].rfind("{\"frame\":3,", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("\"path\":\"/A\""), std::string::npos);
+    EXPECT_NE(lines[0].find("\"tag\":\"Player\""), std::string::npos);
+    EXPECT_EQ(lines[2].rfind("{\"frame\":10,", 0), 0u);
+}
+} // namespace

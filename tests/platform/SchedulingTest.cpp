@@ -1,0 +1,159 @@
+// Game time, routines, delayed calls and change events.
+#include <gtest/gtest.h>
+
+#include "platform/ComponentRegistry.h"
+#include "platform/Event.h"
+#include "platform/Scheduler.h"
+#include "support/TestWorld.h"
+
+namespace {
+
+// A behaviour whose routines note the frame at which each step resumed.
+class Waiter : public Behaviour {
+public:
+    std::vector<long long> resumedAt;
+    int calls = 0;
+
+    Routine WaitGame(double seconds) {
+        co_await Wait(seconds);
+        resumedAt.push_back(GetTime().FrameCount());
+    }
+    Routine WaitReal(double seconds) {
+        co_await WaitRealtime(seconds);
+        resumedAt.push_back(GetTime().FrameCount());
+    }
+    Routine EveryFrame(int count) {
+        for (int i = 0; i < count; ++i) {
+            resumedAt.push_back(GetTime().FrameCount());
+            co_await NextFrame();
+        }
+    }
+    void Count() { ++calls; }
+};
+
+class Scheduling : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ComponentRegistry::Get().Add<Waiter>("Waiter").Action("Count", &Waiter::Count);
+        world.Load(R"({"objects": [{"name": "W", "components": [{"type": "Waiter"}]}]})");
+        world.Frame();
+        waiter = &world.Get<Waiter>("W");
+        start = world.engine.GetTime().FrameCount();
+    }
+    TestWorld world;
+    Waiter* waiter = nullptr;
+    long long start = 0;
+};
+
+TEST_F(Scheduling, GameTimeWaitEndsOnTheExactFrame) {
+    struct Case {
+        double seconds;
+        long long frames;
+    };
+    for (const Case c : {Case{0.0, 1}, Case{0.5, 15}, Case{1.5, 45}, Case{0.02, 1}, Case{0.05, 2}}) {
+        waiter->resumedAt.clear();
+        const long long from = world.engine.GetTime().FrameCount();
+        waiter->StartCoroutine(waiter->WaitGame(c.seconds));
+        world.Frames(60);
+        ASSERT_EQ(waiter->resumedAt.size(), 1u) << c.seconds;
+        EXPECT_EQ(waiter->resumedAt[0] - from, c.frames) << "a wait of " << c.seconds << " s";
+    }
+}
+
+TEST_F(Scheduling, TimeScaleZeroStopsGameTimeWaitsButNotRealTimeOnes) {
+    waiter->StartCoroutine(waiter->WaitGame(0.5));
+    waiter->StartCoroutine(waiter->WaitReal(0.5));
+    world.engine.GetTime().SetTimeScale(0.0f);
+    world.Frames(30);
+    ASSERT_EQ(waiter->resumedAt.size(), 1u) << "only the real-time wait ended while frozen";
+    EXPECT_EQ(waiter->resumedAt[0] - start, 15);
+    world.engine.GetTime().SetTimeScale(1.0f);
+    world.Frames(15);
+    EXPECT_EQ(waiter->resumedAt.size(), 2u);
+}
+
+TEST_F(Scheduling, ARoutineRunsItsFirstStepAtOnceAndNeverResumesInTheSameFrame) {
+    waiter->StartCoroutine(waiter->EveryFrame(3));
+    ASSERT_EQ(waiter->resumedAt.size(), 1u);
+    EXPECT_EQ(waiter->resumedAt[0], start);
+    world.Frames(3);
+    EXPECT_EQ(waiter->resumedAt, (std::vector<long long>{start, start + 1, start + 2}));
+}
+
+TEST_F(Scheduling, DeactivationEndsRoutinesAndCancelsCallsButDisablingDoesNot) {
+    waiter->StartCoroutine(waiter->WaitGame(0.5));
+    waiter->Invoke("Count", 0.5f);
+    waiter->SetEnabled(false);
+    world.Frames(15);
+    EXPECT_EQ(waiter->resumedAt.size(), 1u) << "a disabled behaviour's routine goes on";
+    EXPECT_EQ(waiter->calls, 1);
+
+    waiter->SetEnabled(true);
+    waiter->StartCoroutine(waiter->WaitGame(0.5));
+    waiter->Invoke("Count", 0.5f);
+    world.Get("W").SetActive(false);
+    world.GetScene().FindByPath("/W")->SetActive(true); // reused early: the stale call must not fire
+    world.Frames(30);
+    EXPECT_EQ(waiter->resumedAt.size(), 1u);
+    EXPECT_EQ(waiter->calls, 1);
+}
+
+TEST_F(Scheduling, RepeatingCallRunsFirstAfterTheDelayThenEveryInterval) {
+    waiter->InvokeRepeating("Count", 3.0f, 1.0f);
+    world.Frames(89);
+    EXPECT_EQ(waiter->calls, 0);
+    world.Frame();
+    EXPECT_EQ(waiter->calls, 1) << "first call at 3 s";
+    world.Frames(30);
+    EXPECT_EQ(waiter->calls, 2) << "then every second";
+    world.engine.GetTime().SetTimeScale(0.0f);
+    world.Frames(90);
+    EXPECT_EQ(waiter->calls, 2) << "calls run in game time";
+}
+
+TEST_F(Scheduling, UnknownOperationIsLoggedNotCalled) {
+    waiter->Invoke("NoSuchThing", 0.0f);
+    world.Frame();
+    EXPECT_TRUE(world.Logged("Invoke: Waiter has no operation named NoSuchThing"));
+}
+
+TEST_F(Scheduling, EventSubscriptionsEndWhenTheSubscriberIsDestroyed) {
+    Event<int> changed;
+    std::vector<int> heard;
+    changed.Subscribe(*waiter, [&](int v) { heard.push_back(v); });
+    changed.Raise(1);
+    world.GetScene().Destroy(world.Get("W"));
+    world.Frame();
+    changed.Raise(2);
+    EXPECT_EQ(heard, std::vector<int>{1});
+    EXPECT_FALSE(changed.HasSubscribers());
+}
+
+TEST_F(Scheduling, EventsReachSubscribersInSubscriptionOrder) {
+    Event<int> changed;
+    std::string order;
+    changed.Subscribe(*waiter, [&](int) { order += "a"; });
+    changed.Subscribe(*waiter, [&](int) {
+        order += "b";
+        changed.Subscribe(*waiter, [&](int) { order += "c"; }); // joins from the next raise
+    });
+    changed.Raise(0);
+    changed.Raise(0);
+    EXPECT_EQ(order, "ababc");
+}
+
+TEST_F(Scheduling, ScriptedDrawsComeFirstThenTheSeededGenerator) {
+    Random random(7);
+    Random same(7);
+    random.Script({2.5, 3.0});
+    EXPECT_EQ(random.Range(0.0f, 10.0f), 2.5f);
+    EXPECT_EQ(random.Range(0, 10), 3);
+    EXPECT_EQ(random.Range(0.0f, 1.0f), same.Range(0.0f, 1.0f));
+    for (int i = 0; i < 1000; ++i) {
+        const int v = random.Range(0, 3);
+        ASSERT_TRUE(v >= 0 && v < 3) << "integer draws never reach the upper bound";
+        const float f = random.Range(2.0f, 4.0f);
+        ASSERT_TRUE(f >= 2.0f && f <= 4.0f);
+    }
+}
+} // namespace

@@ -1,1 +1,0 @@
-// tests/support/Empty.cpp — keeps the support library non-empty before any helper exists.
