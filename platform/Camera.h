@@ -26,7 +26,9 @@ public:
     Matrix4 WorldToCameraMatrix() const; // camera looks along its local -Z in this space
     Matrix4 ProjectionMatrix() const;
     // What culling tests against: projection × world-to-camera unless overridden.
-    Matrix4 CullingMatrix() const { return cullingOverride ? *cullingOverride : ProjectionMatrix() * WorldToCameraMatrix(); }
+    Matrix4 CullingMatrix() const {
+        return cullingOverride ? *cullingOverride : ProjectionMatrix() * WorldToCameraMatrix();
+    }
     void SetCullingMatrix(const Matrix4& m) { cullingOverride = m; }
     void ResetCullingMatrix() { cullingOverride.reset(); }
     bool HasCullingOverride() const { return cullingOverride.has_value(); }

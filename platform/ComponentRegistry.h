@@ -33,15 +33,12 @@ public:
     class Builder {
     public:
         explicit Builder(Entry& e) : entry(e) {}
-        template <class T>
-        Builder& Action(std::string name, void (T::*op)()) {
-            entry.actions.push_back({std::move(name), [op](Component& c, const ActionArgument&) {
-                                         (static_cast<T&>(c).*op)();
-                                     }});
+        template <class T> Builder& Action(std::string name, void (T::*op)()) {
+            entry.actions.push_back(
+                {std::move(name), [op](Component& c, const ActionArgument&) { (static_cast<T&>(c).*op)(); }});
             return *this;
         }
-        template <class T, class A>
-        Builder& Action(std::string name, void (T::*op)(A)) {
+        template <class T, class A> Builder& Action(std::string name, void (T::*op)(A)) {
             entry.actions.push_back({std::move(name), [op](Component& c, const ActionArgument& arg) {
                                          (static_cast<T&>(c).*op)(ArgumentAs<A>(arg));
                                      }});
@@ -54,18 +51,14 @@ public:
 
     static ComponentRegistry& Get();
 
-    template <class T>
-    Builder Add(std::string name) {
+    template <class T> Builder Add(std::string name) {
         Entry& e = AddEntry(std::move(name), typeid(T));
         e.make = [] { return std::make_unique<T>(); };
         e.clone = [](const Component& c) { return std::make_unique<T>(static_cast<const T&>(c)); };
         return Builder(e);
     }
     // Lets a derived type inherit the operations of a registered base ("GoalDeath" on goals).
-    template <class Derived, class Base>
-    void Inherit() {
-        Find(typeid(Derived))->base = Find(typeid(Base));
-    }
+    template <class Derived, class Base> void Inherit() { Find(typeid(Derived))->base = Find(typeid(Base)); }
 
     const Entry* Find(std::string_view name) const;
     const Entry* Find(std::type_index type) const;
@@ -76,8 +69,7 @@ public:
 
 private:
     Entry& AddEntry(std::string name, std::type_index type);
-    template <class A>
-    static A ArgumentAs(const ActionArgument& arg) {
+    template <class A> static A ArgumentAs(const ActionArgument& arg) {
         if (const float* f = std::get_if<float>(&arg)) {
             return static_cast<A>(*f);
         }

@@ -79,7 +79,8 @@ void EventTrigger::Fields(FieldVisitor& v) {
         e.eventType = line.substr(0, colon);
         for (std::size_t at = colon; at != std::string::npos && at + 1 < line.size();) {
             const std::size_t next = line.find(';', at + 1);
-            e.callback.targets.push_back(line.substr(at + 1, next == std::string::npos ? next : next - at - 1));
+            e.callback.targets.push_back(
+                line.substr(at + 1, next == std::string::npos ? next : next - at - 1));
             at = next;
         }
         entries.push_back(std::move(e));

@@ -6,8 +6,7 @@
 
 #include "platform/Handle.h"
 
-template <class... Args>
-class Event {
+template <class... Args> class Event {
 public:
     using Handler = std::function<void(Args...)>;
 

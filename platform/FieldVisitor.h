@@ -60,16 +60,15 @@ public:
     virtual void Field(const char* name, Material& material) = 0;
 
     // references to objects, components and templates
-    template <class T>
-    void Field(const char* name, Ref<T>& ref) {
+    template <class T> void Field(const char* name, Ref<T>& ref) {
         HandleId& id = RawId(ref);
         RefField(name, RefSlot{id, &Accepts<T>, TypeLabel<T>(), std::is_same_v<T, Object>});
     }
-    template <class T>
-    void Field(const char* name, std::vector<Ref<T>>& list) {
-        RefListField(name, RefListSlot{[&list] { return list.size(); }, [&list](std::size_t n) { list.resize(n); },
-                                       [&list](std::size_t i) -> HandleId& { return RawId(list[i]); },
-                                       &Accepts<T>, TypeLabel<T>(), std::is_same_v<T, Object>});
+    template <class T> void Field(const char* name, std::vector<Ref<T>>& list) {
+        RefListField(name,
+                     RefListSlot{[&list] { return list.size(); }, [&list](std::size_t n) { list.resize(n); },
+                                 [&list](std::size_t i) -> HandleId& { return RawId(list[i]); }, &Accepts<T>,
+                                 TypeLabel<T>(), std::is_same_v<T, Object>});
     }
 
 protected:
@@ -77,23 +76,17 @@ protected:
     virtual void RefListField(const char* name, const RefListSlot& slot) = 0;
 
 private:
-    template <class T>
-    static HandleId& RawId(Ref<T>& ref) {
+    template <class T> static HandleId& RawId(Ref<T>& ref) {
         static_assert(sizeof(Ref<T>) == sizeof(HandleId));
         return *reinterpret_cast<HandleId*>(&ref);
     }
-    template <class T>
-    static bool Accepts(Handled* h) {
-        return dynamic_cast<T*>(h) != nullptr;
-    }
-    template <class T>
-    static const char* TypeLabel();
+    template <class T> static bool Accepts(Handled* h) { return dynamic_cast<T*>(h) != nullptr; }
+    template <class T> static const char* TypeLabel();
 };
 
 // Names for messages; the registry gives component names, this covers the rest.
 const char* ComponentTypeLabel(const std::type_info& type);
 
-template <class T>
-const char* FieldVisitor::TypeLabel() {
+template <class T> const char* FieldVisitor::TypeLabel() {
     return ComponentTypeLabel(typeid(T));
 }

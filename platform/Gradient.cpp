@@ -10,7 +10,8 @@ Value Sample(const std::vector<Key>& keys, float t, Value fallback, Value (*valu
         return fallback;
     }
     std::vector<Key> sorted = keys;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const Key& a, const Key& b) { return a.time < b.time; });
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const Key& a, const Key& b) { return a.time < b.time; });
     if (t <= sorted.front().time) {
         return valueOf(sorted.front());
     }
@@ -38,7 +39,8 @@ Color Gradient::Evaluate(float t) const {
     const Rgb rgb = Sample<GradientColorKey, Rgb>(colorKeys, t, Rgb{1, 1, 1}, [](const GradientColorKey& k) {
         return Rgb{k.color.r, k.color.g, k.color.b};
     });
-    const float alpha = Sample<GradientAlphaKey, float>(alphaKeys, t, 1.0f, [](const GradientAlphaKey& k) { return k.alpha; });
+    const float alpha = Sample<GradientAlphaKey, float>(alphaKeys, t, 1.0f,
+                                                        [](const GradientAlphaKey& k) { return k.alpha; });
     return {rgb.r, rgb.g, rgb.b, alpha};
 }
 

@@ -8,7 +8,9 @@ struct HandleId {
     std::uint32_t index = 0; // 0 is the null handle
     std::uint32_t generation = 0;
 
-    constexpr bool operator==(const HandleId& o) const { return index == o.index && generation == o.generation; }
+    constexpr bool operator==(const HandleId& o) const {
+        return index == o.index && generation == o.generation;
+    }
     constexpr bool IsNull() const { return index == 0; }
 };
 
@@ -22,7 +24,6 @@ public:
     virtual ~Handled();
 
     HandleId Id() const { return id; }
-
 
     static Handled* Resolve(HandleId id);
 

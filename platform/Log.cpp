@@ -19,7 +19,8 @@ bool Log::Contains(const std::string& text) const {
 }
 
 int Log::Count(const std::string& text) const {
-    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const Line& l) { return l.text == text; }));
+    return static_cast<int>(
+        std::count_if(lines.begin(), lines.end(), [&](const Line& l) { return l.text == text; }));
 }
 
 void EngineMessage(const std::string& text) {

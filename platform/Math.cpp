@@ -184,7 +184,8 @@ Vector3 Matrix4::MultiplyPoint3x4(const Vector3& p) const {
 }
 
 Vector3 Matrix4::MultiplyVector(const Vector3& v) const {
-    return {At(0, 0) * v.x + At(0, 1) * v.y + At(0, 2) * v.z, At(1, 0) * v.x + At(1, 1) * v.y + At(1, 2) * v.z,
+    return {At(0, 0) * v.x + At(0, 1) * v.y + At(0, 2) * v.z,
+            At(1, 0) * v.x + At(1, 1) * v.y + At(1, 2) * v.z,
             At(2, 0) * v.x + At(2, 1) * v.y + At(2, 2) * v.z};
 }
 
@@ -235,8 +236,8 @@ Bounds Bounds::Transformed(const Matrix4& m) const {
     const Vector3 e = Extents();
     Vector3 extent;
     for (int row = 0; row < 3; ++row) {
-        const float reach = std::fabs(m.At(row, 0)) * e.x + std::fabs(m.At(row, 1)) * e.y +
-                            std::fabs(m.At(row, 2)) * e.z;
+        const float reach =
+            std::fabs(m.At(row, 0)) * e.x + std::fabs(m.At(row, 1)) * e.y + std::fabs(m.At(row, 2)) * e.z;
         (row == 0 ? extent.x : row == 1 ? extent.y : extent.z) = reach;
     }
     return {c, extent * 2.0f};

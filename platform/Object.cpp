@@ -113,7 +113,8 @@ void Object::SetParent(Object* newParent, bool worldPositionStays) {
         transform.SetRotation(worldRotation);
         const Vector3 parentScale = newParent ? newParent->transform.LossyScale() : Vector3::One();
         const auto safeDivide = [](float a, float b) { return b != 0.0f ? a / b : a; };
-        transform.SetLocalScale({safeDivide(worldScale.x, parentScale.x), safeDivide(worldScale.y, parentScale.y),
+        transform.SetLocalScale({safeDivide(worldScale.x, parentScale.x),
+                                 safeDivide(worldScale.y, parentScale.y),
                                  safeDivide(worldScale.z, parentScale.z)});
     } else {
         transform.SetLocalPosition(transform.LocalPosition()); // counts as a change for physics

@@ -47,8 +47,7 @@ public:
 
     // components
     const std::vector<std::unique_ptr<Component>>& Components() const { return components; }
-    template <class T>
-    T* GetComponent() const {
+    template <class T> T* GetComponent() const {
         for (const auto& c : components) {
             if (auto* t = dynamic_cast<T*>(c.get())) {
                 return t;
@@ -56,8 +55,7 @@ public:
         }
         return nullptr;
     }
-    template <class T>
-    std::vector<T*> GetComponents() const {
+    template <class T> std::vector<T*> GetComponents() const {
         std::vector<T*> found;
         for (const auto& c : components) {
             if (auto* t = dynamic_cast<T*>(c.get())) {
@@ -67,8 +65,7 @@ public:
         return found;
     }
     // Own object first, then ancestors.
-    template <class T>
-    T* GetComponentInParent() const {
+    template <class T> T* GetComponentInParent() const {
         for (const Object* o = this; o; o = o->parent) {
             if (T* t = o->GetComponent<T>()) {
                 return t;
@@ -77,8 +74,7 @@ public:
         return nullptr;
     }
     // Own object first, then descendants depth-first; inactive ones only when asked.
-    template <class T>
-    T* GetComponentInChildren(bool includeInactive = false) const {
+    template <class T> T* GetComponentInChildren(bool includeInactive = false) const {
         if (!includeInactive && !ActiveInHierarchy()) {
             return nullptr;
         }
@@ -105,10 +101,7 @@ public:
         }
     }
     // Adds a component; on a live, active object its creation and enable steps run at once.
-    template <class T>
-    T& AddComponent() {
-        return static_cast<T&>(Attach(std::make_unique<T>()));
-    }
+    template <class T> T& AddComponent() { return static_cast<T&>(Attach(std::make_unique<T>())); }
     Component& Attach(std::unique_ptr<Component> component);
 
     // state the scene keeps
@@ -130,15 +123,12 @@ private:
     bool survivesLoad = false;
 };
 
-template <class T>
-T* Component::GetComponent() const {
+template <class T> T* Component::GetComponent() const {
     return owner->GetComponent<T>();
 }
-template <class T>
-T* Component::GetComponentInParent() const {
+template <class T> T* Component::GetComponentInParent() const {
     return owner->GetComponentInParent<T>();
 }
-template <class T>
-T* Component::GetComponentInChildren(bool includeInactive) const {
+template <class T> T* Component::GetComponentInChildren(bool includeInactive) const {
     return owner->GetComponentInChildren<T>(includeInactive);
 }

@@ -26,5 +26,7 @@ struct Quaternion {
     // Degrees in [0, 360), recovered in the same Z-X-Y order.
     Vector3 EulerAngles() const;
 
-    constexpr bool operator==(const Quaternion& o) const { return x == o.x && y == o.y && z == o.z && w == o.w; }
+    constexpr bool operator==(const Quaternion& o) const {
+        return x == o.x && y == o.y && z == o.z && w == o.w;
+    }
 };

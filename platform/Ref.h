@@ -4,8 +4,7 @@
 
 #include "platform/Handle.h"
 
-template <class T>
-class Ref {
+template <class T> class Ref {
 public:
     Ref() = default;
     Ref(T* target) : id(target ? static_cast<const Handled*>(target)->Id() : HandleId{}) {}
@@ -15,8 +14,7 @@ public:
         r.id = id;
         return r;
     }
-    template <class U>
-    Ref(const Ref<U>& other) requires std::is_convertible_v<U*, T*> : id(other.Id()) {}
+    template <class U> Ref(const Ref<U>& other) requires std::is_convertible_v<U*, T*> : id(other.Id()) {}
 
     T* Get() const { return id.IsNull() ? nullptr : static_cast<T*>(Handled::Resolve(id)); }
     explicit operator bool() const { return Get() != nullptr; }

@@ -62,6 +62,12 @@ struct WaitAwaiter {
     void await_resume() const noexcept {}
 };
 
-inline WaitAwaiter Wait(double seconds) { return {{WaitKind::GameTime, seconds}}; }
-inline WaitAwaiter WaitRealtime(double seconds) { return {{WaitKind::RealTime, seconds}}; }
-inline WaitAwaiter NextFrame() { return {{WaitKind::NextFrame, 0.0}}; }
+inline WaitAwaiter Wait(double seconds) {
+    return {{WaitKind::GameTime, seconds}};
+}
+inline WaitAwaiter WaitRealtime(double seconds) {
+    return {{WaitKind::RealTime, seconds}};
+}
+inline WaitAwaiter NextFrame() {
+    return {{WaitKind::NextFrame, 0.0}};
+}

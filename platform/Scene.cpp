@@ -85,7 +85,8 @@ Object& Scene::CreateTemplate(std::string name) {
     return created;
 }
 
-std::unique_ptr<Object> Scene::CloneTree(const Object& original, std::map<const Handled*, Handled*>& mapping) {
+std::unique_ptr<Object> Scene::CloneTree(const Object& original,
+                                         std::map<const Handled*, Handled*>& mapping) {
     auto copy = std::make_unique<Object>(*this, original.name);
     copy->tag = original.tag;
     copy->layer = original.layer;

@@ -65,7 +65,8 @@ public:
 
     void Run(const json& doc) {
         if (!doc.is_object()) {
-            Fail("/", "expected an object with \"layers\", \"templates\" and \"objects\", got " + Describe(doc));
+            Fail("/",
+                 "expected an object with \"layers\", \"templates\" and \"objects\", got " + Describe(doc));
         }
         CheckKeys(doc, "", {"layers", "ignoreLayerCollisions", "templates", "objects"});
         if (doc.contains("layers")) {
@@ -123,11 +124,13 @@ public:
         }
         return v.get<std::string>();
     }
-    std::vector<float> ReadNumbers(const json& v, const std::string& path, std::size_t min, std::size_t max) const {
+    std::vector<float> ReadNumbers(const json& v, const std::string& path, std::size_t min,
+                                   std::size_t max) const {
         if (!v.is_array() || v.size() < min || v.size() > max) {
-            Fail(path, "expected a list of " + (min == max ? std::to_string(min) : std::to_string(min) + " to " +
-                                                                                       std::to_string(max)) +
-                           " numbers, got " + (v.is_array() ? std::to_string(v.size()) + " entries" : Describe(v)));
+            Fail(path,
+                 "expected a list of " +
+                     (min == max ? std::to_string(min) : std::to_string(min) + " to " + std::to_string(max)) +
+                     " numbers, got " + (v.is_array() ? std::to_string(v.size()) + " entries" : Describe(v)));
         }
         std::vector<float> numbers;
         for (std::size_t i = 0; i < v.size(); ++i) {
@@ -149,7 +152,8 @@ public:
     }
     Gradient ReadGradient(const json& v, const std::string& path) const {
         if (!v.is_object()) {
-            Fail(path, "expected {\"colorKeys\": [[r, g, b, time], ...], \"alphaKeys\": [[alpha, time], ...]}");
+            Fail(path,
+                 "expected {\"colorKeys\": [[r, g, b, time], ...], \"alphaKeys\": [[alpha, time], ...]}");
         }
         CheckKeys(v, path, {"colorKeys", "alphaKeys"});
         Gradient g;
@@ -199,17 +203,26 @@ public:
             if (!s.is_object()) {
                 Fail(at, "expected a state object, got " + Describe(s));
             }
-            CheckKeys(s, at, {"name", "offset", "alpha", "scale", "duration", "bool", "value", "trigger", "next"});
+            CheckKeys(s, at,
+                      {"name", "offset", "alpha", "scale", "duration", "bool", "value", "trigger", "next"});
             AnimationState state;
             state.name = ReadString(Require(s, "name", at), at + "/name");
-            if (s.contains("offset")) state.offset = ReadVector2(s["offset"], at + "/offset");
-            if (s.contains("alpha")) state.alpha = ReadFloat(s["alpha"], at + "/alpha");
-            if (s.contains("scale")) state.scale = ReadFloat(s["scale"], at + "/scale");
-            if (s.contains("duration")) state.duration = ReadFloat(s["duration"], at + "/duration");
-            if (s.contains("bool")) state.boolName = ReadString(s["bool"], at + "/bool");
-            if (s.contains("value")) state.boolValue = ReadBool(s["value"], at + "/value");
-            if (s.contains("trigger")) state.trigger = ReadString(s["trigger"], at + "/trigger");
-            if (s.contains("next")) state.next = ReadString(s["next"], at + "/next");
+            if (s.contains("offset"))
+                state.offset = ReadVector2(s["offset"], at + "/offset");
+            if (s.contains("alpha"))
+                state.alpha = ReadFloat(s["alpha"], at + "/alpha");
+            if (s.contains("scale"))
+                state.scale = ReadFloat(s["scale"], at + "/scale");
+            if (s.contains("duration"))
+                state.duration = ReadFloat(s["duration"], at + "/duration");
+            if (s.contains("bool"))
+                state.boolName = ReadString(s["bool"], at + "/bool");
+            if (s.contains("value"))
+                state.boolValue = ReadBool(s["value"], at + "/value");
+            if (s.contains("trigger"))
+                state.trigger = ReadString(s["trigger"], at + "/trigger");
+            if (s.contains("next"))
+                state.next = ReadString(s["next"], at + "/next");
             states.push_back(state);
         }
         return states;
@@ -247,7 +260,8 @@ public:
             return;
         }
         if (!v.is_object()) {
-            Fail(path, "expected a colour or {\"shader\": ..., \"_Color\": [r, g, b, a]}, got " + Describe(v));
+            Fail(path,
+                 "expected a colour or {\"shader\": ..., \"_Color\": [r, g, b, a]}, got " + Describe(v));
         }
         for (const auto& [key, value] : v.items()) {
             if (key == "//") {
@@ -291,7 +305,8 @@ private:
         }
         return ReadString(Require(block, "name", path), path + "/name");
     }
-    void CheckKeys(const json& block, const std::string& path, std::initializer_list<const char*> known) const {
+    void CheckKeys(const json& block, const std::string& path,
+                   std::initializer_list<const char*> known) const {
         for (const auto& [key, value] : block.items()) {
             if (key == "//") {
                 continue;
@@ -350,8 +365,8 @@ private:
             if (!list[i].is_array() || list[i].size() != 2) {
                 Fail(at, "expected a pair of layer names");
             }
-            engine.GetPhysics().SetLayerCollision(ReadLayer(list[i][0], at + "/0"), ReadLayer(list[i][1], at + "/1"),
-                                                  false);
+            engine.GetPhysics().SetLayerCollision(ReadLayer(list[i][0], at + "/0"),
+                                                  ReadLayer(list[i][1], at + "/1"), false);
         }
     }
 
@@ -376,46 +391,60 @@ public:
     std::set<std::string> used;
 
     void Field(const char* name, int& v) override {
-        if (const json* j = Take(name)) v = builder.ReadInt(*j, At(name));
+        if (const json* j = Take(name))
+            v = builder.ReadInt(*j, At(name));
     }
     void Field(const char* name, float& v) override {
-        if (const json* j = Take(name)) v = builder.ReadFloat(*j, At(name));
+        if (const json* j = Take(name))
+            v = builder.ReadFloat(*j, At(name));
     }
     void Field(const char* name, bool& v) override {
-        if (const json* j = Take(name)) v = builder.ReadBool(*j, At(name));
+        if (const json* j = Take(name))
+            v = builder.ReadBool(*j, At(name));
     }
     void Field(const char* name, std::string& v) override {
-        if (const json* j = Take(name)) v = builder.ReadString(*j, At(name));
+        if (const json* j = Take(name))
+            v = builder.ReadString(*j, At(name));
     }
     void Field(const char* name, Vector2& v) override {
-        if (const json* j = Take(name)) v = builder.ReadVector2(*j, At(name));
+        if (const json* j = Take(name))
+            v = builder.ReadVector2(*j, At(name));
     }
     void Field(const char* name, Vector3& v) override {
-        if (const json* j = Take(name)) v = builder.ReadVector3(*j, At(name));
+        if (const json* j = Take(name))
+            v = builder.ReadVector3(*j, At(name));
     }
     void Field(const char* name, Color& v) override {
-        if (const json* j = Take(name)) v = builder.ReadColor(*j, At(name));
+        if (const json* j = Take(name))
+            v = builder.ReadColor(*j, At(name));
     }
     void Field(const char* name, Gradient& v) override {
-        if (const json* j = Take(name)) v = builder.ReadGradient(*j, At(name));
+        if (const json* j = Take(name))
+            v = builder.ReadGradient(*j, At(name));
     }
     void Field(const char* name, LayerMask& v) override {
-        if (const json* j = Take(name)) v = builder.ReadMask(*j, At(name));
+        if (const json* j = Take(name))
+            v = builder.ReadMask(*j, At(name));
     }
     void Field(const char* name, std::vector<std::string>& v) override {
-        if (const json* j = Take(name)) v = builder.ReadStrings(*j, At(name));
+        if (const json* j = Take(name))
+            v = builder.ReadStrings(*j, At(name));
     }
     void Field(const char* name, std::vector<AnimationState>& v) override {
-        if (const json* j = Take(name)) v = builder.ReadStates(*j, At(name));
+        if (const json* j = Take(name))
+            v = builder.ReadStates(*j, At(name));
     }
     void Field(const char* name, std::shared_ptr<AudioClip>& v) override {
-        if (const json* j = Take(name)) v = builder.ReadClip(*j, At(name));
+        if (const json* j = Take(name))
+            v = builder.ReadClip(*j, At(name));
     }
     void Field(const char* name, std::shared_ptr<Mesh>& v) override {
-        if (const json* j = Take(name)) v = builder.ReadMesh(*j, At(name));
+        if (const json* j = Take(name))
+            v = builder.ReadMesh(*j, At(name));
     }
     void Field(const char* name, Material& v) override {
-        if (const json* j = Take(name)) builder.ReadMaterial(*j, At(name), v);
+        if (const json* j = Take(name))
+            builder.ReadMaterial(*j, At(name), v);
     }
 
 protected:
@@ -432,8 +461,8 @@ protected:
         const json& list = builder.RequireArray(*j, At(name));
         slot.resize(list.size());
         for (std::size_t i = 0; i < list.size(); ++i) {
-            builder.QueueRef(list[i], At(name) + "/" + std::to_string(i), slot.at(i), slot.accepts, slot.typeName,
-                             slot.isObject);
+            builder.QueueRef(list[i], At(name) + "/" + std::to_string(i), slot.at(i), slot.accepts,
+                             slot.typeName, slot.isObject);
         }
     }
 
@@ -449,8 +478,10 @@ private:
     std::string path;
 };
 
-void Builder::ReadObject(const json& block, Object& object, const std::string& path, const std::string& rootPath) {
-    CheckKeys(block, path, {"name", "tag", "layer", "active", "position", "rotation", "scale", "components", "children"});
+void Builder::ReadObject(const json& block, Object& object, const std::string& path,
+                         const std::string& rootPath) {
+    CheckKeys(block, path,
+              {"name", "tag", "layer", "active", "position", "rotation", "scale", "components", "children"});
     currentRoot = rootPath;
     if (block.contains("tag")) {
         object.tag = ReadString(block["tag"], path + "/tag");
@@ -563,9 +594,12 @@ void Builder::CheckControls() {
         }
     };
     const auto visit = [&](Object& o) {
-        if (const Button* b = o.GetComponent<Button>()) check(o, "Button.onClick", b->onClick.targets);
-        if (const Slider* s = o.GetComponent<Slider>()) check(o, "Slider.onValueChanged", s->onValueChanged.targets);
-        if (const Toggle* t = o.GetComponent<Toggle>()) check(o, "Toggle.onValueChanged", t->onValueChanged.targets);
+        if (const Button* b = o.GetComponent<Button>())
+            check(o, "Button.onClick", b->onClick.targets);
+        if (const Slider* s = o.GetComponent<Slider>())
+            check(o, "Slider.onValueChanged", s->onValueChanged.targets);
+        if (const Toggle* t = o.GetComponent<Toggle>())
+            check(o, "Toggle.onValueChanged", t->onValueChanged.targets);
         if (const EventTrigger* e = o.GetComponent<EventTrigger>()) {
             for (const auto& entry : e->entries) {
                 check(o, "EventTrigger.entries", entry.callback.targets);
@@ -577,7 +611,8 @@ void Builder::CheckControls() {
 
 } // namespace
 
-SceneLoader::SceneLoader(std::string file, ClipProvider clipProvider) : path(std::move(file)), clips(std::move(clipProvider)) {
+SceneLoader::SceneLoader(std::string file, ClipProvider clipProvider)
+    : path(std::move(file)), clips(std::move(clipProvider)) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         throw SceneError(path + ": cannot open the scene file");

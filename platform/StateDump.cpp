@@ -60,7 +60,9 @@ public:
         }
         fields[n] = names;
     }
-    void Field(const char* n, std::shared_ptr<AudioClip>& v) override { fields[n] = v ? json(v->name) : json(); }
+    void Field(const char* n, std::shared_ptr<AudioClip>& v) override {
+        fields[n] = v ? json(v->name) : json();
+    }
     void Field(const char* n, std::shared_ptr<Mesh>& v) override {
         if (!v) {
             fields[n] = nullptr;
@@ -106,7 +108,8 @@ std::string StateDump::Write(Engine& engine) {
         for (const auto& c : o.Components()) {
             JsonWriter writer;
             c->Fields(writer);
-            components.push_back({{"type", c->TypeName()}, {"enabled", c->IsEnabled()}, {"fields", writer.fields}});
+            components.push_back(
+                {{"type", c->TypeName()}, {"enabled", c->IsEnabled()}, {"fields", writer.fields}});
         }
         const Transform& t = o.GetTransform();
         objects.push_back({{"path", o.Path()},

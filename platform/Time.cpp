@@ -10,8 +10,9 @@ std::int64_t Time::ToTicks(double seconds) {
 void Time::BeginFrame(std::int64_t realFrameTicks) {
     ++frameCount;
     unscaledDeltaTicks = realFrameTicks;
-    deltaTicks = timeScale == 1.0f ? realFrameTicks
-                                   : static_cast<std::int64_t>(std::llround(realFrameTicks * double(timeScale)));
+    deltaTicks = timeScale == 1.0f
+                     ? realFrameTicks
+                     : static_cast<std::int64_t>(std::llround(realFrameTicks * double(timeScale)));
     realTicks += realFrameTicks;
     gameTicks += deltaTicks;
     physicsAccumulator += deltaTicks;
