@@ -1,46 +1,53 @@
 // platform/MemorySettingsStore.cpp
 #include "platform/MemorySettingsStore.h"
 
-#include <sstream>
+MemorySettingsStore::MemorySettingsStore(std::initializer_list<std::pair<std::string, SettingValue>> initial)
+    : values(initial.begin(), initial.end()) {}
+
+bool MemorySettingsStore::HasKey(const std::string& key) const {
+    return values.contains(key);
+}
 
 int MemorySettingsStore::GetInt(const std::string& key, int fallback) const {
-    const auto it = values.find(key);
-    if (it == values.end()) {
-        return fallback;
-    }
-    const int* i = std::get_if<int>(&it->second);
-    return i ? *i : fallback;
+    const std::optional<SettingValue> value = Find(key);
+    return value ? value->AsInt() : fallback;
 }
 
 float MemorySettingsStore::GetFloat(const std::string& key, float fallback) const {
-    const auto it = values.find(key);
-    if (it == values.end()) {
-        return fallback;
-    }
-    const float* f = std::get_if<float>(&it->second);
-    return f ? *f : fallback;
+    const std::optional<SettingValue> value = Find(key);
+    return value ? value->AsFloat() : fallback;
 }
 
 void MemorySettingsStore::SetInt(const std::string& key, int value) {
-    values[key] = value;
-    ++writes;
+    Write(key, SettingValue::Int(value));
 }
 
 void MemorySettingsStore::SetFloat(const std::string& key, float value) {
-    values[key] = value;
-    ++writes;
+    Write(key, SettingValue::Float(value));
+}
+
+void MemorySettingsStore::Save() {
+    journal.push_back("save");
+    ++saves;
 }
 
 std::vector<std::pair<std::string, std::string>> MemorySettingsStore::Entries() const {
     std::vector<std::pair<std::string, std::string>> entries;
     for (const auto& [key, value] : values) {
-        std::ostringstream text;
-        if (const int* i = std::get_if<int>(&value)) {
-            text << *i;
-        } else {
-            text << std::get<float>(value);
-        }
-        entries.emplace_back(key, text.str());
+        entries.emplace_back(key, value.Text());
     }
     return entries;
+}
+
+std::optional<SettingValue> MemorySettingsStore::Find(const std::string& key) const {
+    const auto found = values.find(key);
+    if (found == values.end()) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+void MemorySettingsStore::Write(const std::string& key, const SettingValue& value) {
+    values[key] = value;
+    journal.push_back(key + "=" + value.Text());
 }
