@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "app/InputScript.h"
+#include "support/Cli.h"
 #include "support/TestWorld.h"
 
 namespace {
@@ -49,33 +50,10 @@ TEST(InputScript, BadLinesNameTheFileAndLine) {
     }
 }
 
-// Runs the built binary; returns its exit code and fills out/err.
-int Run(const std::string& args, std::string& out, std::string& err) {
-    const auto dir = std::filesystem::temp_directory_path() / ("pullstar-cli-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    const std::string outFile = (dir / "out").string();
-    const std::string errFile = (dir / "err").string();
-    const std::string command = std::string(PULLSTAR_BINARY) + " " + args + " >" + outFile + " 2>" + errFile;
-    const int status = std::system(command.c_str());
-    const auto slurp = [](const std::string& path) {
-        std::ifstream in(path);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
-    out = slurp(outFile);
-    err = slurp(errFile);
-    return WEXITSTATUS(status);
-}
-
-std::string WriteTemp(const std::string& name, const std::string& content) {
-    const auto path =
-        std::filesystem::temp_directory_path() / ("pullstar-" + std::to_string(::getpid()) + "-" + name);
-    std::ofstream(path) << content;
-    return path.string();
-}
-
 TEST(CommandLine, HelpListsTheOptions) {
-    std::string out, err;
-    EXPECT_EQ(Run("--help", out, err), 0);
+    const CliResult r = RunPullstar("--help");
+    const std::string& out = r.out;
+    EXPECT_EQ(r.exitCode, 0);
     for (const char* option : {"--headless", "--frames", "--seed", "--scene", "--data-dir", "--input",
                                "--dump", "--dump-frame", "--log", "--stats", "--version"}) {
         EXPECT_NE(out.find(option), std::string::npos) << option;
@@ -84,30 +62,26 @@ TEST(CommandLine, HelpListsTheOptions) {
 
 TEST(CommandLine, UnknownComponentExitsTwoWithOneLineNamingFileAndPath) {
     const std::string scene =
-        WriteTemp("bad.json", R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})");
-    std::string out, err;
-    EXPECT_EQ(Run("--headless --frames 5 --seed 1 --scene " + scene, out, err), 2);
-    EXPECT_EQ(err, scene + ": /objects/0/components/0/type: unknown component \"Nope\"\n");
-    EXPECT_TRUE(out.empty());
+        WriteTempFile("bad.json", R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})");
+    const CliResult r = RunPullstar("--headless --frames 5 --seed 1 --scene " + scene);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, scene + ": /objects/0/components/0/type: unknown component \"Nope\"\n");
+    EXPECT_TRUE(r.out.empty());
 }
 
 TEST(CommandLine, BadInputLineExitsTwoNamingFileAndLine) {
-    const std::string input = WriteTemp("bad.txt", "1 back\n2 jump\n");
-    std::string out, err;
-    EXPECT_EQ(Run("--headless --frames 5 --seed 1 --input " + input, out, err), 2);
-    EXPECT_EQ(err.rfind(input + ":2: unknown event \"jump\"", 0), 0u) << err;
+    const std::string input = WriteTempFile("bad.txt", "1 back\n2 jump\n");
+    const CliResult r = RunPullstar("--headless --frames 5 --seed 1 --input " + input);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err.rfind(input + ":2: unknown event \"jump\"", 0), 0u) << r.err;
 }
 
 TEST(CommandLine, DumpWritesOneJsonLinePerListedFrameAndAtExit) {
-    const std::string scene = WriteTemp("one.json", R"({"objects": [{"name": "A", "tag": "Player"}]})");
-    const std::string dump = WriteTemp("dump.jsonl", "");
-    std::filesystem::remove(dump);
-    std::string out, err;
-    ASSERT_EQ(Run("--headless --frames 10 --seed 1 --scene " + scene + " --dump " + dump +
-                      " --dump-frame 3 --dump-frame 7",
-                  out, err),
-              0)
-        << err;
+    const std::string scene = WriteTempFile("one.json", R"({"objects": [{"name": "A", "tag": "Player"}]})");
+    const std::string dump = MakeTempDir("dump") + "/dump.jsonl";
+    const CliResult r = RunPullstar("--headless --frames 10 --seed 1 --scene " + scene + " --dump " + dump +
+                                    " --dump-frame 3 --dump-frame 7");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
     std::ifstream in(dump);
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) {

@@ -1,6 +1,7 @@
 // Game time, routines, delayed calls and change events.
 #include <gtest/gtest.h>
 
+#include "platform/Behaviour.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Event.h"
 #include "platform/Scheduler.h"

@@ -1,0 +1,46 @@
+// tests/support/Cli.cpp
+#include "support/Cli.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
+
+namespace fs = std::filesystem;
+
+std::string MakeTempDir(const std::string& label) {
+    static std::atomic<int> counter{0};
+    const fs::path dir = fs::temp_directory_path() /
+                         ("pullstar-" + label + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir.string();
+}
+
+std::string WriteTempFile(const std::string& name, const std::string& content) {
+    const fs::path path = fs::path(MakeTempDir("file")) / name;
+    std::ofstream(path, std::ios::binary) << content;
+    return path.string();
+}
+
+CliResult RunPullstar(const std::string& args) {
+    const fs::path dir = MakeTempDir("cli");
+    const std::string outFile = (dir / "out").string();
+    const std::string errFile = (dir / "err").string();
+    const std::string command =
+        std::string(PULLSTAR_BINARY) + " " + args + " </dev/null >" + outFile + " 2>" + errFile;
+    const int status = std::system(command.c_str());
+    const auto slurp = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    CliResult result;
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = slurp(outFile);
+    result.err = slurp(errFile);
+    fs::remove_all(dir);
+    return result;
+}

@@ -1,0 +1,16 @@
+// tests/support/Cli.h — running the built pullstar binary from a test.
+#pragma once
+#include <string>
+
+struct CliResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs `pullstar ARGS` (ARGS as a shell would split them) and collects its exit code and output.
+CliResult RunPullstar(const std::string& args);
+// A fresh, empty directory under the system's temporary directory.
+std::string MakeTempDir(const std::string& label);
+// Writes a file into a fresh temporary directory and returns its path.
+std::string WriteTempFile(const std::string& name, const std::string& content);
