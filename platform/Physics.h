@@ -55,13 +55,15 @@ public:
                                       float maxDistance = std::numeric_limits<float>::infinity(),
                                       LayerMask mask = kDefaultRaycastLayers,
                                       QueryTriggers triggers = QueryTriggers::UseGlobal);
-    std::optional<RaycastHit> Raycast(const Ray& ray, float maxDistance = std::numeric_limits<float>::infinity(),
+    std::optional<RaycastHit> Raycast(const Ray& ray,
+                                      float maxDistance = std::numeric_limits<float>::infinity(),
                                       LayerMask mask = kDefaultRaycastLayers,
                                       QueryTriggers triggers = QueryTriggers::UseGlobal) {
         return Raycast(ray.origin, ray.direction, maxDistance, mask, triggers);
     }
     // Every collider that overlaps the sphere, in creation order.
-    std::vector<Collider*> OverlapSphere(const Vector3& centre, float radius, LayerMask mask = LayerMask::All(),
+    std::vector<Collider*> OverlapSphere(const Vector3& centre, float radius,
+                                         LayerMask mask = LayerMask::All(),
                                          QueryTriggers triggers = QueryTriggers::UseGlobal);
     // The two colliders pass through each other and raise no events (until told otherwise).
     void IgnoreCollision(Collider& a, Collider& b, bool ignore = true);

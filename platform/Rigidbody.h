@@ -7,6 +7,7 @@
 #include "platform/Vector3.h"
 
 class BodyState; // the backend's side of a body
+class BulletWorld;
 
 enum class ForceMode { Force, Impulse };
 
@@ -16,12 +17,12 @@ public:
     Rigidbody(const Rigidbody& other);
     ~Rigidbody() override;
 
-    // set in the scene
-    float mass = 1.0f;
-    float drag = 0.0f;
+    // set in the scene; changes by code reach the simulation before the next step or query
+    float mass = 1.0f; // kept whatever isKinematic says, so force rules can read it
+    float drag = 0.0f; // each step scales the velocity by 1 / (1 + drag * step)
     float angularDrag = 0.05f;
-    bool useGravity = true;
-    bool isKinematic = false;
+    bool useGravity = true;   // gravity is Physics::kGravity
+    bool isKinematic = false; // moved only by code; pushes bodies and meets triggers
     bool freezePositionX = false, freezePositionY = false, freezePositionZ = false;
     bool freezeRotationX = false, freezeRotationY = false, freezeRotationZ = false;
     int solverIterations = 6;
@@ -30,18 +31,21 @@ public:
     // motion; a locked axis also masks velocities set here
     Vector3 Velocity() const;
     void SetVelocity(const Vector3& v);
-    Vector3 AngularVelocity() const;
+    Vector3 AngularVelocity() const; // radians per second
     void SetAngularVelocity(const Vector3& v);
     Vector3 Position() const;
-    // Force: acts over the next physics step only (dv = F / m * 0.02). Impulse: at once.
+
+    // Force: acts over the next physics step only (dv = F / m * step). Impulse: at once (dv = F / m).
     void AddForce(const Vector3& force, ForceMode mode = ForceMode::Force);
     void AddTorque(const Vector3& torque, ForceMode mode = ForceMode::Force);
-    // Away from centre (taken `upward` lower), full at the centre, nothing at the radius.
+    // Away from the centre taken `upward` lower; full strength at the centre, falling linearly
+    // with the body's distance from the centre to nothing at the radius and beyond.
     void AddExplosionForce(float force, const Vector3& centre, float radius, float upward = 0.0f,
                            ForceMode mode = ForceMode::Force);
     // Clears every position and rotation lock.
     void ClearConstraints();
-    // Re-reads mass, drag, gravity and the locks after code changed them.
+    // Pushes mass, drag, gravity, the locks and the solver counts at once (the next step or query
+    // would do it anyway).
     void ApplySettings();
 
     void Fields(FieldVisitor& v) override;
@@ -55,6 +59,16 @@ protected:
     void OnDestroyed() override;
 
 private:
+    friend class BulletWorld;
+    Vector3 MaskLinear(const Vector3& v) const;
+    Vector3 MaskAngular(const Vector3& v) const;
+    bool InWorld() const;
+
     std::unique_ptr<BodyState> state; // never copied
-    Vector3 pendingVelocity;          // what the scene set before the body existed
+    // what the body carries while it is out of the world
+    Vector3 pendingVelocity;
+    Vector3 pendingAngularVelocity;
+    // forces for the next step, summed
+    Vector3 pendingForce;
+    Vector3 pendingTorque;
 };

@@ -1,0 +1,53 @@
+// platform/Physics.cpp — the game's physics calls, handed to the Bullet world.
+#include "platform/Physics.h"
+
+#include "platform/Collider.h"
+#include "platform/backends/bullet/BulletWorld.h"
+
+Physics::Physics() : world(std::make_unique<BulletWorld>()) {}
+
+Physics::~Physics() = default;
+
+void Physics::SetLayerCollision(int layerA, int layerB, bool collide) {
+    world->SetLayerCollision(layerA, layerB, collide);
+}
+
+bool Physics::LayersCollide(int layerA, int layerB) const {
+    return world->LayersCollide(layerA, layerB);
+}
+
+bool Physics::HitsTriggers(QueryTriggers triggers) const {
+    return triggers == QueryTriggers::UseGlobal ? queriesHitTriggers : triggers == QueryTriggers::Collide;
+}
+
+std::optional<RaycastHit> Physics::Raycast(const Vector3& origin, const Vector3& direction, float maxDistance,
+                                           LayerMask mask, QueryTriggers triggers) {
+    world->Sync();
+    return world->Raycast(origin, direction, maxDistance, mask, HitsTriggers(triggers));
+}
+
+std::vector<Collider*> Physics::OverlapSphere(const Vector3& centre, float radius, LayerMask mask,
+                                              QueryTriggers triggers) {
+    world->Sync();
+    return world->OverlapSphere(centre, radius, mask, HitsTriggers(triggers));
+}
+
+void Physics::IgnoreCollision(Collider& a, Collider& b, bool ignore) {
+    world->IgnoreCollision(a, b, ignore);
+}
+
+bool Physics::IsCollisionIgnored(const Collider& a, const Collider& b) const {
+    return world->IsIgnored(a, b);
+}
+
+void Physics::SyncTransforms() {
+    world->Sync();
+}
+
+void Physics::Step() {
+    world->Step(kStep);
+}
+
+std::vector<ContactEvent> Physics::TakeEvents() {
+    return world->TakeEvents();
+}
