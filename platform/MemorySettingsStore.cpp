@@ -50,4 +50,5 @@ std::optional<SettingValue> MemorySettingsStore::Find(const std::string& key) co
 void MemorySettingsStore::Write(const std::string& key, const SettingValue& value) {
     values[key] = value;
     journal.push_back(key + "=" + value.Text());
+    ++writes;
 }
