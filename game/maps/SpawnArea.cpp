@@ -1,0 +1,13 @@
+// game/maps/SpawnArea.cpp
+#include "game/maps/SpawnArea.h"
+
+#include "platform/Transform.h"
+
+Vector3 SpawnArea::Centre() const {
+    return GetTransform().Position();
+}
+
+void SpawnArea::Fields(FieldVisitor& v) {
+    v.Field("size", size);
+    v.Field("drawSpawn", drawSpawn);
+}
