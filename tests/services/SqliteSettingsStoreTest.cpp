@@ -13,6 +13,7 @@
 #include <random>
 #include <thread>
 
+#include "platform/backends/sqlite/LocalLeaderboard.h"
 #include "platform/backends/sqlite/SqliteSettingsStore.h"
 #include "services/ServicesTestSupport.h"
 
@@ -208,6 +209,10 @@ struct ForeignFile {
     std::string reason; // what the log line says was wrong
 };
 
+void PrintTo(const ForeignFile& file, std::ostream* out) {
+    *out << file.name;
+}
+
 std::string RandomBytes(std::size_t count) {
     std::mt19937 generator(8);
     std::string bytes(count, '\0');
@@ -281,9 +286,19 @@ INSTANTIATE_TEST_SUITE_P(
                         MakeWithSql(file, "CREATE TABLE settings (name TEXT, number INTEGER, kind TEXT)");
                     },
                     "another schema"},
-        ForeignFile{"LeaderboardFile",
+        ForeignFile{"TheGamesLeaderboardFile",
                     [](const auto& file) {
-                        MakeWithSql(file, "CREATE TABLE scores (board TEXT, player TEXT, score INTEGER)");
+                        // The game's own kind of file, with the wrong name: only its tables differ.
+                        {
+                            LocalLeaderboard board(file.parent_path(), "alice", [](const std::string&) {},
+                                                   {.signInDelay = 0.0});
+                            board.InitialiseRuntime();
+                            board.Update(0.0);
+                            board.Update(0.1);
+                            ASSERT_TRUE(board.IsInitialised());
+                            board.ReportScore(120, "HighScore");
+                        }
+                        std::filesystem::rename(LocalLeaderboard::FileIn(file.parent_path()), file);
                     },
                     "another schema"}),
     [](const auto& info) { return info.param.name; });
@@ -337,6 +352,10 @@ struct Unwritable {
     std::filesystem::perms directoryMode;
     std::filesystem::perms fileMode;
 };
+
+void PrintTo(const Unwritable& store, std::ostream* out) {
+    *out << store.name;
+}
 
 class SqliteSettingsStoreUnwritableTest : public SqliteSettingsStoreTest,
                                           public ::testing::WithParamInterface<Unwritable> {};
