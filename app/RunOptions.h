@@ -16,6 +16,10 @@ struct RunOptions {
     std::vector<long long> dumpFrames;
     std::string logFile;
     bool stats = false;
+    // the bot
+    bool autoplay = false;
+    int games = 0; // with the bot: stop after this many games (0: no limit)
+    std::string summaryFile;
     // services
     std::string player;
     bool offline = false;
@@ -25,4 +29,6 @@ struct RunOptions {
     bool showSettings = false;
     bool showLeaderboard = false;
     std::vector<std::string> settingsToSet; // KEY=VALUE
+    // Something beyond the settings tools was asked for, so --set also starts the game.
+    bool runRequested = false;
 };

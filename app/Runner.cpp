@@ -9,6 +9,7 @@
 #include <set>
 
 #include "app/Assets.h"
+#include "app/Autoplayer.h"
 #include "app/GameSetup.h"
 #include "app/InputScript.h"
 #include "app/Services.h"
@@ -53,12 +54,27 @@ int RunHeadless(const RunOptions& options, const std::string& executablePath) {
             return 2;
         }
     }
+    std::unique_ptr<Autoplayer> bot;
+    if (options.autoplay) {
+        bot = std::make_unique<Autoplayer>(engine, seed, options.games);
+    }
+    std::ofstream summary;
+    if (!options.summaryFile.empty()) {
+        summary.open(options.summaryFile, std::ios::app);
+        if (!summary) {
+            std::fprintf(stderr, "pullstar: cannot write the summary file %s\n", options.summaryFile.c_str());
+            return 2;
+        }
+    }
     engine.GetLog().KeepLines(false);
-    engine.GetLog().SetSink([&logFile](const Log::Line& line) {
+    engine.GetLog().SetSink([&logFile, &bot](const Log::Line& line) {
         std::fwrite(line.text.data(), 1, line.text.size(), stdout);
         std::fputc('\n', stdout);
         if (logFile) {
             logFile << line.text << '\n';
+        }
+        if (bot) {
+            bot->OnLogLine(line.text);
         }
     });
 
@@ -99,8 +115,21 @@ int RunHeadless(const RunOptions& options, const std::string& executablePath) {
                (!options.frames || engine.GetTime().FrameCount() < *options.frames)) {
             const long long frame = engine.GetTime().FrameCount() + 1;
             script.Deliver(engine, frame);
+            if (bot) {
+                bot->BeforeFrame();
+            }
             const auto start = std::chrono::steady_clock::now();
             engine.RunFrame();
+            if (bot) {
+                const std::size_t before = bot->Finished().size();
+                bot->AfterFrame();
+                for (std::size_t i = before; i < bot->Finished().size(); ++i) {
+                    std::fprintf(stderr, "%s\n", bot->Finished()[i].Line().c_str());
+                    if (summary) {
+                        summary << bot->Finished()[i].Json() << '\n' << std::flush;
+                    }
+                }
+            }
             frameMs.push_back(
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
             if (dump && dumpAt.contains(frame)) {

@@ -1,0 +1,415 @@
+// app/Autoplayer.cpp
+#include "app/Autoplayer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/flow/GameManager.h"
+#include "game/goals/Goal.h"
+#include "game/goals/GoalManager.h"
+#include "game/goals/ScoreManager.h"
+#include "game/hazards/StarDeathExplosion.h"
+#include "game/maps/MapManager.h"
+#include "game/player/PlayerScript.h"
+#include "game/stars/Attractor.h"
+#include "game/stars/BodyManager.h"
+#include "game/stars/MobileInputController.h"
+#include "platform/AdsClient.h"
+#include "platform/Camera.h"
+#include "platform/Collider.h"
+#include "platform/Engine.h"
+#include "platform/LeaderboardClient.h"
+#include "platform/MeshRenderer.h"
+#include "platform/RenderSystem.h"
+#include "platform/Rigidbody.h"
+#include "platform/SphereCollider.h"
+#include "platform/UIElement.h"
+#include "platform/UISystem.h"
+
+namespace {
+constexpr float kHorizon = 2.6f;    // seconds of flight each plan looks ahead
+constexpr int kPlanEvery = 3;       // frames between plans
+constexpr int kTapSpacing = 5;      // frames between two taps in play
+constexpr int kMenuWait = 20;       // frames the bot looks at a menu before it presses
+constexpr float kActionMargin = 40; // a plan must beat flying on by this much
+
+float Flat(const Vector3& a, const Vector3& b) {
+    return std::hypot(a.x - b.x, a.z - b.z);
+}
+
+template <class T> T* FindOn(Engine& engine, const char* name) {
+    Object* o = engine.GetScene().Find(name);
+    return o ? o->GetComponent<T>() : nullptr;
+}
+} // namespace
+
+Autoplayer::Autoplayer(Engine& e, unsigned long long s, int games) : engine(e), seed(s), maxGames(games) {
+    lastLoadCount = engine.SceneLoadCount();
+}
+
+void Autoplayer::OnLogLine(const std::string& text) {
+    if (text == "Player stopped moving") {
+        sawStillness = true;
+    } else if (text == "Player is falling") {
+        sawFall = true;
+    } else if (text == "Cant place goal, quiting" || text == "Cant place hazzard, quiting") {
+        sawNoPlace = true;
+    }
+}
+
+void Autoplayer::Tap(Vector2 screen) {
+    engine.GetInput().QueuePress(screen);
+    lastTapFrame = engine.GetTime().FrameCount() + 1;
+}
+
+// --- menus, hints, overlays ---------------------------------------------------------------------
+
+void Autoplayer::PlayMenus() {
+    const long long frame = engine.GetTime().FrameCount() + 1;
+    if (engine.GetAds().OverlayOpen()) {
+        return; // the advert closes by itself
+    }
+    if (engine.GetLeaderboard().OverlayOpen()) {
+        Tap({640, 360});
+        return;
+    }
+    GameManager* gm = FindOn<GameManager>(engine, "GameManager");
+    if (!gm) {
+        return;
+    }
+    const auto press = [&](const char* control) {
+        const Object* o = engine.GetScene().Find(control);
+        const UIElement* e = o ? o->GetComponent<UIElement>() : nullptr;
+        if (e && e->IsVisible()) {
+            Tap(e->ScreenRect().Center());
+        }
+    };
+    if (gm->showingOptionsMenu) {
+        if (++menuFrames > kMenuWait) {
+            press("OptionsCloseButton");
+            menuFrames = 0;
+        }
+        return;
+    }
+    if (gm->showingMenu && !gm->playing) {
+        if (++menuFrames > kMenuWait) {
+            press("PlayButton");
+            menuFrames = 0;
+            inGame = true;
+            gameStartFrame = frame;
+        }
+        return;
+    }
+    menuFrames = 0;
+    // a hint freezes the game: a tap after a second of real time dismisses it
+    if (gm->playing && engine.GetTime().TimeScale() == 0.0f) {
+        const double now = engine.GetTime().RealTime();
+        if (frozenSince < 0) {
+            frozenSince = now;
+        } else if (now - frozenSince > 1.1 && frame - lastTapFrame > 2) {
+            Tap({640, 600});
+        }
+        return;
+    }
+    frozenSince = -1.0;
+}
+
+// --- reading the playfield ----------------------------------------------------------------------
+
+bool Autoplayer::HasGround(const Vector3& point) {
+    const MapManager* mm = FindOn<MapManager>(engine, "MapManager");
+    const std::string mapName = mm && mm->CurrentMap() ? mm->CurrentMap()->name : "";
+    if (mapName != groundMap) {
+        groundCache.clear();
+        groundMap = mapName;
+    }
+    const std::pair<int, int> cell{static_cast<int>(std::floor(point.x * 2)),
+                                   static_cast<int>(std::floor(point.z * 2))};
+    if (const auto it = groundCache.find(cell); it != groundCache.end()) {
+        return it->second;
+    }
+    // what the ball's own probe sees: the nearest thing within 10 below must not be kill floor
+    const auto hit = engine.GetPhysics().Raycast(
+        {cell.first * 0.5f + 0.25f, 1.0f, cell.second * 0.5f + 0.25f}, Vector3::Down(), 10.0f);
+    const bool ground = hit && hit->collider->GetObject().tag == "World";
+    groundCache[cell] = ground;
+    return ground;
+}
+
+bool Autoplayer::TapLandsOn(Vector2 screen, const char* tag, Vector3* point) const {
+    if (screen.x < 8 || screen.y < 8 || screen.x > kScreenWidth - 8 || screen.y > kScreenHeight - 8) {
+        return false;
+    }
+    if (engine.GetUI().HitTest(const_cast<Engine&>(engine).GetScene(), screen)) {
+        return false; // the UI would take the tap
+    }
+    Engine& e = const_cast<Engine&>(engine);
+    const Camera* camera = e.GetRender().MainCamera(e.GetScene());
+    const auto* input = FindOn<MobileInputController>(e, "GameManager");
+    if (!camera || !input) {
+        return false;
+    }
+    const auto hit = e.GetPhysics().Raycast(camera->ScreenPointToRay(screen), 1000.0f, input->mask);
+    if (!hit || hit->collider->GetObject().tag != tag) {
+        return false;
+    }
+    if (point) {
+        *point = hit->point;
+    }
+    return true;
+}
+
+StarModel Autoplayer::StarAt(const Vector3& base) const {
+    StarModel model;
+    model.base = base;
+    model.body = base;
+    const BodyManager* bm = FindOn<BodyManager>(const_cast<Engine&>(engine), "BodyManager");
+    const Object* star = bm ? bm->star.Get() : nullptr;
+    if (!star) {
+        return model;
+    }
+    if (const Attractor* a = star->GetComponent<Attractor>()) {
+        const Rigidbody* rb = star->GetComponent<Rigidbody>();
+        model.radius = a->radius;
+        model.acceleration = a->GravConstant * (rb ? rb->mass : 1.0f);
+        model.clampForce = a->clampForce;
+    }
+    if (const SphereCollider* c = star->GetComponent<SphereCollider>()) {
+        model.bodyRadius = c->radius * star->GetTransform().LossyScale().x;
+    }
+    return model;
+}
+
+std::vector<StarModel> Autoplayer::ReadStars(std::vector<Object*>& clickTargets) const {
+    std::vector<StarModel> stars;
+    const BodyManager* bm = FindOn<BodyManager>(const_cast<Engine&>(engine), "BodyManager");
+    if (!bm) {
+        return stars;
+    }
+    for (const Ref<Object>& star : bm->Stars()) {
+        const Attractor* a = star ? star->GetComponent<Attractor>() : nullptr;
+        if (!a || !a->alive) {
+            continue;
+        }
+        StarModel model = StarAt(a->GravityCentre());
+        model.body = star->GetTransform().Position();
+        stars.push_back(model);
+        Object* click = nullptr;
+        for (const auto& child : star->Children()) {
+            if (child->tag == "BodyClickTrigger" && child->ActiveInHierarchy()) {
+                click = child.get();
+            }
+        }
+        clickTargets.push_back(click);
+    }
+    return stars;
+}
+
+Autoplayer::Target Autoplayer::ChooseTarget(const Vector3& ball) const {
+    Engine& e = const_cast<Engine&>(engine);
+    Target target;
+    // the teleport first, then a bomb that threatens stars, then the nearest goal
+    for (Object* tp : e.GetScene().FindObjectsWithTag("Teleport")) {
+        const Collider* c = tp->GetComponent<Collider>();
+        if (c && c->IsEnabled()) {
+            return {tp->GetTransform().Position(), 1.8f, true};
+        }
+    }
+    for (Object* h : e.GetScene().FindObjectsWithTag("Hazzard")) {
+        const auto* bomb = h->GetComponent<StarDeathExplosion>();
+        if (!bomb || !bomb->alive) {
+            continue;
+        }
+        for (Object* star : e.GetScene().FindObjectsWithTag("Body")) {
+            if (Vector3::Distance(star->GetTransform().Position(), h->GetTransform().Position()) < 17.0f) {
+                return {h->GetTransform().Position(), 1.0f, true};
+            }
+        }
+    }
+    float best = 1e9f;
+    for (Object* g : e.GetScene().FindObjectsWithTag("Goal")) {
+        const Goal* goal = g->GetComponent<Goal>();
+        const Collider* c = g->GetComponent<Collider>();
+        if (!goal || !goal->alive || !c || !c->IsEnabled()) {
+            continue;
+        }
+        const float d = Flat(ball, g->GetTransform().Position());
+        if (d < best) {
+            best = d;
+            target = {g->GetTransform().Position(), 1.0f, true};
+        }
+    }
+    return target;
+}
+
+float Autoplayer::Cost(const PathOutcome& o, int lives) const {
+    float cost = 0.0f;
+    if (o.offMapTime >= 0) {
+        cost += 3000.0f + (kHorizon - o.offMapTime) * 600.0f;
+    }
+    if (o.crashTime >= 0) {
+        cost += (lives <= 1 ? 2500.0f : 700.0f) + (kHorizon - o.crashTime) * 150.0f;
+    }
+    if (o.hitTime >= 0) {
+        cost += -1000.0f + o.hitTime * 120.0f;
+    } else {
+        cost += o.closest * 12.0f;
+    }
+    return cost;
+}
+
+// --- steering -----------------------------------------------------------------------------------
+
+void Autoplayer::Steer() {
+    Engine& e = engine;
+    const long long frame = e.GetTime().FrameCount() + 1;
+    Object* ballObject = e.GetScene().FindWithTag("Player");
+    const PlayerScript* ball = ballObject ? ballObject->GetComponent<PlayerScript>() : nullptr;
+    const Rigidbody* body = ballObject ? ballObject->GetComponent<Rigidbody>() : nullptr;
+    if (!ball || !body || !ball->isPlaying || !ball->alive || ball->isFalling || ball->isPaused) {
+        return;
+    }
+    if (frame % kPlanEvery != 0 || frame - lastTapFrame < kTapSpacing) {
+        return;
+    }
+    const Camera* camera = e.GetRender().MainCamera(e.GetScene());
+    if (!camera) {
+        return;
+    }
+    const Vector3 p = ballObject->GetTransform().Position();
+    const Vector3 v = body->Velocity();
+    if (v.SqrMagnitude() < 1.0f) {
+        return;
+    }
+    const Target target = ChooseTarget(p);
+    const Vector3 aim = target.found ? target.position : p + v;
+    const PathPredictor predictor(v.Magnitude(), body->mass,
+                                  0.5f * ballObject->GetTransform().LossyScale().x);
+    const auto ground = [this](const Vector3& point) { return HasGround(point); };
+
+    std::vector<Object*> clickTargets;
+    const std::vector<StarModel> stars = ReadStars(clickTargets);
+    const BodyManager* bm = FindOn<BodyManager>(e, "BodyManager");
+    const int queued = bm ? bm->GetStarCount() : 0;
+
+    Choice best;
+    best.cost = Cost(predictor.Predict(p, v, stars, aim, target.reach, kHorizon, ground), ball->lives);
+    const float flyOn = best.cost;
+
+    // drop a star ahead and to either side; at the cap the oldest goes
+    const Vector3 forward = Vector3(v.x, 0, v.z).Normalized();
+    const Vector3 right(forward.z, 0, -forward.x);
+    for (const float ahead : {1.0f, 4.0f, 7.0f, 10.0f}) {
+        for (const float side : {-8.0f, -5.5f, -3.5f, 3.5f, 5.5f, 8.0f}) {
+            const Vector3 spot = p + forward * ahead + right * side;
+            const auto screen = camera->WorldToScreenPoint({spot.x, 0.0f, spot.z});
+            Vector3 landed;
+            if (!screen || !TapLandsOn(*screen, "World", &landed)) {
+                continue;
+            }
+            std::vector<StarModel> with = stars;
+            if (queued >= 5 && !with.empty()) {
+                with.erase(with.begin());
+            }
+            with.push_back(StarAt(landed));
+            const float cost =
+                Cost(predictor.Predict(p, v, with, aim, target.reach, kHorizon, ground), ball->lives) + 25.0f;
+            if (cost < best.cost) {
+                best = {Choice::Kind::Place, *screen, cost};
+            }
+        }
+    }
+    // take away a star that pulls the wrong way
+    for (std::size_t i = 0; i < stars.size(); ++i) {
+        if (!clickTargets[i]) {
+            continue;
+        }
+        const auto screen = camera->WorldToScreenPoint(clickTargets[i]->GetTransform().Position());
+        if (!screen || !TapLandsOn(*screen, "BodyClickTrigger", nullptr)) {
+            continue;
+        }
+        std::vector<StarModel> without = stars;
+        without.erase(without.begin() + static_cast<long>(i));
+        const float cost =
+            Cost(predictor.Predict(p, v, without, aim, target.reach, kHorizon, ground), ball->lives) + 35.0f;
+        if (cost < best.cost) {
+            best = {Choice::Kind::Remove, *screen, cost};
+        }
+    }
+    if (best.kind != Choice::Kind::None && best.cost < flyOn - kActionMargin) {
+        Tap(best.screen);
+        if (best.kind == Choice::Kind::Place) {
+            ++current.starsPlaced;
+        }
+    }
+}
+
+// --- bookkeeping --------------------------------------------------------------------------------
+
+void Autoplayer::Remember() {
+    Engine& e = engine;
+    if (const ScoreManager* sm = FindOn<ScoreManager>(e, "GameManager")) {
+        current.score = sm->CurrentPoints();
+    }
+    if (const GoalManager* gm = FindOn<GoalManager>(e, "GameManager")) {
+        current.goals = gm->CurrentGoalCount();
+    }
+    if (const MapManager* mm = FindOn<MapManager>(e, "MapManager"); mm && mm->CurrentMap()) {
+        current.map = static_cast<int>(mm->CurrentMap()->ChildIndex());
+    }
+    for (Object* h : e.GetScene().FindObjectsWithTag("Hazzard")) {
+        hazardsSeen.insert(h->Id().index ^ (h->Id().generation << 20));
+    }
+    current.hazardsMet = static_cast<int>(hazardsSeen.size());
+    if (Object* ball = e.GetScene().FindWithTag("Player")) {
+        if (const PlayerScript* ps = ball->GetComponent<PlayerScript>()) {
+            lastLives = ps->lives;
+        }
+    } else if (inGame) {
+        ballWasLost = true;
+    }
+}
+
+void Autoplayer::BeforeFrame() {
+    if (Done()) {
+        return;
+    }
+    PlayMenus();
+    const GameManager* gm = FindOn<GameManager>(engine, "GameManager");
+    if (gm && gm->playing && engine.GetTime().TimeScale() > 0.0f) {
+        Steer();
+    }
+    if (inGame) {
+        Remember();
+    }
+}
+
+void Autoplayer::AfterFrame() {
+    if (engine.SceneLoadCount() == lastLoadCount) {
+        return;
+    }
+    lastLoadCount = engine.SceneLoadCount();
+    if (!inGame) {
+        return;
+    }
+    current.seed = seed;
+    current.game = static_cast<int>(finished.size()) + 1;
+    current.frames = engine.GetTime().FrameCount() - gameStartFrame;
+    current.ending = sawNoPlace       ? "no free place"
+                     : sawStillness   ? "stillness"
+                     : ballWasLost    ? "ball destroyed"
+                     : sawFall        ? "fall"
+                     : lastLives <= 0 ? "lives"
+                                      : "back key";
+    finished.push_back(current);
+    current = {};
+    inGame = false;
+    hazardsSeen.clear();
+    groundCache.clear();
+    groundMap.clear();
+    lastLives = 3;
+    sawStillness = sawFall = sawNoPlace = ballWasLost = false;
+    if (Done()) {
+        engine.Quit();
+    }
+}

@@ -1,0 +1,74 @@
+// app/Autoplayer.h — a bot that plays through exactly the input a person has: it presses menu
+// controls and taps the screen. It reads the scene as a player reads the screen (where the ball,
+// the goals, the stars and the hazards are) and predicts the ball's path by the game's own rules
+// to choose where to drop a star and which star to take away.
+#pragma once
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/GameSummary.h"
+#include "app/PathPredictor.h"
+#include "platform/Handle.h"
+#include "platform/Vector2.h"
+#include "platform/Vector3.h"
+
+class Engine;
+class Object;
+
+class Autoplayer {
+public:
+    Autoplayer(Engine& engine, unsigned long long seed, int maxGames);
+
+    // Looks at the scene and queues this frame's input (before the frame runs).
+    void BeforeFrame();
+    // Notices a game that ended in the frame just run.
+    void AfterFrame();
+    // The game's log, line by line (how the bot learns why a game ended).
+    void OnLogLine(const std::string& text);
+
+    const std::vector<GameSummary>& Finished() const { return finished; }
+    bool Done() const { return maxGames > 0 && static_cast<int>(finished.size()) >= maxGames; }
+
+private:
+    struct Target {
+        Vector3 position;
+        float reach = 1.0f;
+        bool found = false;
+    };
+    struct Choice {
+        enum class Kind { None, Place, Remove } kind = Kind::None;
+        Vector2 screen;
+        float cost = 0.0f;
+    };
+
+    void PlayMenus();
+    void Steer();
+    Target ChooseTarget(const Vector3& ball) const;
+    std::vector<StarModel> ReadStars(std::vector<Object*>& clickTargets) const;
+    StarModel StarAt(const Vector3& base) const;
+    float Cost(const PathOutcome& outcome, int lives) const;
+    bool HasGround(const Vector3& point);
+    bool TapLandsOn(Vector2 screen, const char* tag, Vector3* point) const;
+    void Tap(Vector2 screen);
+    void Remember();
+
+    Engine& engine;
+    unsigned long long seed;
+    int maxGames;
+    std::vector<GameSummary> finished;
+    // the game in progress
+    GameSummary current;
+    bool inGame = false;
+    long long gameStartFrame = 0;
+    int lastLoadCount = 0;
+    long long menuFrames = 0;
+    long long lastTapFrame = -100;
+    double frozenSince = -1.0;
+    std::set<std::uint32_t> hazardsSeen;
+    std::map<std::pair<int, int>, bool> groundCache;
+    std::string groundMap;
+    int lastLives = 3;
+    bool sawStillness = false, sawFall = false, sawNoPlace = false, ballWasLost = false;
+};

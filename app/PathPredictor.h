@@ -1,0 +1,45 @@
+// app/PathPredictor.h — where the ball will fly under a set of stars, by the game's own rules:
+// constant speed, a pull of fixed size towards each star's base while within its reach,
+// clamped on X and Z, applied for one 0.02 s step and then rescaled to the flight speed.
+#pragma once
+#include <functional>
+#include <vector>
+
+#include "platform/Vector3.h"
+
+struct StarModel {
+    Vector3 base;              // the gravity centre (the tapped ground point)
+    Vector3 body;              // the star's own position (what the ball can crash into)
+    float radius = 10.0f;      // reach of the pull
+    float acceleration = 0.0f; // GravConstant × star mass: the pull's size on the ball per unit ball mass
+    float clampForce = 0.0f;   // bound on the pull's X and Z, as a force
+    float bodyRadius = 0.5f;   // the star's collider
+};
+
+struct PathOutcome {
+    float crashTime = -1.0f; // first contact with a star's body, or -1
+    int crashStar = -1;
+    float offMapTime = -1.0f; // first time the ground under the ball ends, or -1
+    float hitTime = -1.0f;    // first time within reach of the target, or -1
+    float closest = 1e9f;     // the nearest the path comes to the target
+    Vector3 end;              // where the ball is at the end of the horizon
+    Vector3 endVelocity;
+};
+
+class PathPredictor {
+public:
+    // Tells whether a point of the flight plane has ground under it (cached by the caller).
+    using GroundTest = std::function<bool(const Vector3&)>;
+
+    PathPredictor(float speed, float ballMass, float ballRadius)
+        : speed(speed), ballMass(ballMass), ballRadius(ballRadius) {}
+
+    PathOutcome Predict(Vector3 position, Vector3 velocity, const std::vector<StarModel>& stars,
+                        const Vector3& target, float targetReach, float horizon,
+                        const GroundTest& ground) const;
+
+private:
+    float speed;
+    float ballMass;
+    float ballRadius;
+};
