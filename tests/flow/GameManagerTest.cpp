@@ -141,7 +141,8 @@ TEST_F(GameFlow, ABallDestroyedOutrightEndsTheGame) {
 
 TEST(GameFlowEndToEnd, AGameWithoutStarsFallsOffTheMapAndTheSceneReloads) {
     const std::string input = WriteTempFile("play.txt", "10 press PlayButton\n");
-    const CliResult r = RunPullstar("--headless --frames 1500 --seed 5 --input " + input);
+    const CliResult r = RunPullstar("--headless --frames 1500 --seed 5 --set tutorial=0 --data-dir " +
+                                    MakeTempDir("flow") + " --input " + input);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::size_t at = 0;
     for (const char* line : {"GameManager start called", "Showing Menu", "Running routine", "start start routine",
@@ -154,7 +155,7 @@ TEST(GameFlowEndToEnd, AGameWithoutStarsFallsOffTheMapAndTheSceneReloads) {
 
 TEST(GameFlowEndToEnd, BackKeyInTheMenuEndsTheRunNormally) {
     const std::string input = WriteTempFile("back.txt", "10 back\n");
-    const CliResult r = RunPullstar("--headless --seed 5 --input " + input);
+    const CliResult r = RunPullstar("--headless --seed 5 --data-dir " + MakeTempDir("flow") + " --input " + input);
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 } // namespace

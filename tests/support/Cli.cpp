@@ -30,8 +30,9 @@ CliResult RunPullstar(const std::string& args) {
     const fs::path dir = MakeTempDir("cli");
     const std::string outFile = (dir / "out").string();
     const std::string errFile = (dir / "err").string();
-    const std::string command =
-        std::string(PULLSTAR_BINARY) + " " + args + " </dev/null >" + outFile + " 2>" + errFile;
+    // a data home of its own, so no test ever reads or writes the user's settings
+    const std::string command = "XDG_DATA_HOME=" + (dir / "data").string() + " " + std::string(PULLSTAR_BINARY) +
+                                " " + args + " </dev/null >" + outFile + " 2>" + errFile;
     const int status = std::system(command.c_str());
     const auto slurp = [](const std::string& path) {
         std::ifstream in(path, std::ios::binary);

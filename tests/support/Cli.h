@@ -8,7 +8,8 @@ struct CliResult {
     std::string err;
 };
 
-// Runs `pullstar ARGS` (ARGS as a shell would split them) and collects its exit code and output.
+// Runs `pullstar ARGS` (ARGS as a shell would split them) with a fresh data home of its own, and
+// collects its exit code and output.
 CliResult RunPullstar(const std::string& args);
 // A fresh, empty directory under the system's temporary directory.
 std::string MakeTempDir(const std::string& label);

@@ -1,0 +1,47 @@
+// game/flow/HintHandler.h — the tutorial: four hints, each shown once, in order, the first time
+// its situation arises; a hint freezes the game until a tap after a second of real time.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/Behaviour.h"
+#include "platform/Ref.h"
+
+class Animator;
+class BodyManager;
+class GameManager;
+class HazzardHandler;
+class PlayerScript;
+class Text;
+
+class HintHandler : public Behaviour {
+public:
+    // set in the scene
+    Ref<BodyManager> bodyManager;
+    Ref<PlayerScript> playerScript;
+    Ref<Animator> hintAnim; // "ShowHint", "HideHint"
+    Ref<Text> hintText;
+    std::vector<std::string> messages;
+    int messageIndex = 0;
+
+    void enableTutorial() { hintsEnabled = true; }
+    void disableTutorial() { hintsEnabled = false; }
+    bool HintShowing() const { return hintShowing; }
+    bool HintsEnabled() const { return hintsEnabled; }
+
+    void Fields(FieldVisitor& v) override;
+
+protected:
+    void Start() override;
+    void Tick() override;
+
+private:
+    bool ConditionHolds(int index) const;
+    Routine showHint();
+    void hideHint();
+
+    Ref<GameManager> gameManager;
+    Ref<HazzardHandler> hazzardHandler;
+    bool hintsEnabled = false;
+    bool hintShowing = false;
+};
