@@ -10,6 +10,7 @@ using Body = PhysicsScene;
 
 struct PushCase {
     const char* name;
+    friend void PrintTo(const PushCase& c, std::ostream* os) { *os << c.name; }
     ForceMode mode;
     Vector3 push;
     Vector3 afterFirstStep; // velocity of a mass-2 body
@@ -88,6 +89,7 @@ TEST_F(Body, DragSlowsEachStepByOneOverOnePlusDragTimesStep) {
 
 struct LockCase {
     const char* name;
+    friend void PrintTo(const LockCase& c, std::ostream* os) { *os << c.name; }
     bool Rigidbody::*lock;
     float Vector3::*axis;
 };
@@ -162,6 +164,7 @@ TEST_F(Body, ClearConstraintsLetsAHeldBodyFall) {
 
 struct BlastCase {
     const char* name;
+    friend void PrintTo(const BlastCase& c, std::ostream* os) { *os << c.name; }
     Vector3 body;
     float upward;
     Vector3 velocity; // after one step, mass 1: force 10, radius 4, centre at the origin

@@ -34,8 +34,9 @@ protected:
     }
 };
 
+// Public, so the lambdas of table-driven cases can build with it too.
 class PhysicsScene : public ::testing::Test {
-protected:
+public:
     PhysicsScene() { ContactLog::Register(); }
 
     TestWorld world;

@@ -58,7 +58,7 @@ public:
 
     // what the simulation was last given (or wrote back)
     PoseStamp stamp;
-    btTransform pose;
+    btTransform pose = btTransform::getIdentity();
     Vector3 scale;
     int layer = 0;
     BodySettings applied;

@@ -529,8 +529,11 @@ void BulletWorld::SyncBody(BodyState& b) {
         ApplySettings(b);
         b.body->setLinearVelocity(ToBullet(rb.MaskLinear(rb.pendingVelocity)));
         b.body->setAngularVelocity(ToBullet(rb.MaskAngular(rb.pendingAngularVelocity)));
+        b.pose = btTransform(ToBullet(t.Rotation()), ToBullet(t.Position()));
+        b.body->setWorldTransform(b.pose);
+        b.body->setInterpolationWorldTransform(b.pose);
+        b.stamp.Record(o);
         b.shapeDirty = true;
-        b.stamp.Invalidate();
     }
     if (!(BodySettings::Of(rb) == b.applied)) {
         ApplySettings(b);

@@ -31,9 +31,9 @@ public:
 
     // membership
     Role role = Role::Out;
-    BodyState* body = nullptr; // the body it is part of, or that carries it
-    btTransform local;         // Part: the shape's pose in the body's frame
-    PoseStamp stamp;           // Part on a child object: the chain up to the body; Standalone: all of it
+    BodyState* body = nullptr;                      // the body it is part of, or that carries it
+    btTransform local = btTransform::getIdentity(); // Part: the shape's pose in the body's frame
+    PoseStamp stamp; // Part on a child object: the chain up to the body; Standalone: all of it
 
     // what the simulation was last given
     ColliderShape shape;
