@@ -4,22 +4,12 @@
 #include <algorithm>
 
 #include "game/flow/Parameters.h"
+#include "game/goals/MultiplierGoal.h"
 #include "platform/Animator.h"
 #include "platform/Object.h"
 #include "platform/Scene.h"
 #include "platform/Text.h"
 #include "platform/TextMesh.h"
-
-namespace {
-bool IsMultiplierGoal(const Object& goal) {
-    for (const auto& c : goal.Components()) {
-        if (c->TypeName() == "MultiplierGoal") {
-            return true;
-        }
-    }
-    return false;
-}
-} // namespace
 
 void ScoreManager::Start() {
     SetCurrentPoints(Parameters::startPoints);
@@ -52,7 +42,7 @@ void ScoreManager::HitGoal(Object& goal) {
         SetCurrentPoints(CurrentPoints() + gained);
     }
     UpdatePointText();
-    const std::string text = IsMultiplierGoal(goal) ? "x2" : std::to_string(gained);
+    const std::string text = goal.GetComponent<MultiplierGoal>() ? "x2" : std::to_string(gained);
     if (scored) {
         ShowFloatingText(goal, text);
     }
