@@ -27,5 +27,6 @@ void RegisterFlowComponents(ComponentRegistry& registry) {
         .Action("PlayMusic", &MusicClass::PlayMusic)
         .Action("StopMusic", &MusicClass::StopMusic);
     registry.Add<VolumeHandler>("VolumeHandler").Action("SetVolume", &VolumeHandler::SetVolume);
-    registry.Add<ButtonClickSound>("ButtonClickSound").Action("PlayClickSound", &ButtonClickSound::PlayClickSound);
+    registry.Add<ButtonClickSound>("ButtonClickSound")
+        .Action("PlayClickSound", &ButtonClickSound::PlayClickSound);
 }
