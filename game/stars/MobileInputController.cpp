@@ -6,13 +6,22 @@
 #include "game/flow/GameManager.h"
 #include "game/goals/ScoreManager.h"
 #include "game/player/PlayerScript.h"
+#include "game/stars/BodyManager.h"
 #include "platform/AudioSource.h"
 #include "platform/AudioSystem.h"
 #include "platform/Camera.h"
+#include "platform/Collider.h"
 #include "platform/Engine.h"
+#include "platform/Object.h"
+#include "platform/Physics.h"
 #include "platform/SettingsStore.h"
 
+namespace {
+constexpr float kTapReach = 1000.0f;
+} // namespace
+
 void MobileInputController::Create() {
+    bm = GetComponentInChildren<BodyManager>(true);
     sm = GetComponent<ScoreManager>();
     gm = GetComponent<GameManager>();
     audiosource = GetComponent<AudioSource>();
@@ -21,7 +30,50 @@ void MobileInputController::Create() {
 void MobileInputController::Tick() {
     const Input& input = GetEngine().GetInput();
     if (input.BackDown()) {
-        BackPressed();
+        BackPressed(); // first, so the back key works while paused and from the menu
+    }
+    if (TapsPlay()) {
+        HandleTap();
+    }
+}
+
+// Only a new press on the playfield counts, and only while the ball is in play.
+bool MobileInputController::TapsPlay() const {
+    if (!player || isPaused || !GetEngine().GetInput().PointerDown()) {
+        return false;
+    }
+    // a dying ball is out of play too, even before the game manager sees it
+    if (!player->isPlaying || !player->alive) {
+        return false;
+    }
+    return !IsPointerOverUIObject();
+}
+
+// The first thing the tap's ray meets decides: ground places a star, a star's click collider
+// removes that star, anything else swallows the tap.
+void MobileInputController::HandleTap() {
+    if (!mainCamera) {
+        return;
+    }
+    const Ray ray = mainCamera->ScreenPointToRay(GetEngine().GetInput().PointerPosition());
+    const std::optional<RaycastHit> hit = GetEngine().GetPhysics().Raycast(ray, kTapReach, mask);
+    if (!hit || !hit->collider) {
+        return;
+    }
+    const Object& tapped = hit->collider->GetObject();
+    if (tapped.tag == "World") {
+        if (bm) {
+            bm->SpawnStar(*hit);
+        }
+    } else if (tapped.tag == "BodyClickTrigger") {
+        if (Object* star = tapped.Parent()) {
+            if (sm) {
+                sm->RemoveStar(*star);
+            }
+            if (bm) {
+                bm->RemoveStar(*hit);
+            }
+        }
     }
 }
 

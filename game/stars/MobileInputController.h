@@ -9,6 +9,7 @@
 
 class AudioClip;
 class AudioSource;
+class BodyManager;
 class Camera;
 class GameManager;
 class PlayerScript;
@@ -39,6 +40,10 @@ protected:
     void Tick() override;
 
 private:
+    bool TapsPlay() const;
+    void HandleTap();
+
+    Ref<BodyManager> bm;
     Ref<ScoreManager> sm;
     Ref<GameManager> gm;
     Ref<AudioSource> audiosource;

@@ -1,0 +1,170 @@
+// game/stars/Attractor.cpp
+#include "game/stars/Attractor.h"
+
+#include <algorithm>
+
+#include "game/effects/Explosion.h"
+#include "game/flow/Parameters.h"
+#include "game/goals/ScoreManager.h"
+#include "game/player/PlayerScript.h"
+#include "game/stars/BodyManager.h"
+#include "platform/AudioSource.h"
+#include "platform/Collider.h"
+#include "platform/Collision.h"
+#include "platform/MeshRenderer.h"
+#include "platform/ParticleSystem.h"
+#include "platform/Rigidbody.h"
+#include "platform/Scene.h"
+
+namespace {
+constexpr float kStartSpin = 25.0f; // torque of the first physics step
+constexpr float kSpinDegreesPerSecond = 150.0f;
+constexpr float kClickColliderRise = 1.3f; // along the click collider's own up axis
+constexpr float kClickColliderTurn = 270.0f;
+constexpr float kRemainsLinger = 1.0f; // seconds a dead star stays before it goes
+} // namespace
+
+void Attractor::Create() {
+    sm = GetComponentInParent<ScoreManager>();
+    if (Object* ball = GetScene().FindWithTag("Player")) {
+        playerrb = ball->GetComponent<Rigidbody>();
+        playerScript = ball->GetComponent<PlayerScript>();
+    }
+    rb = GetComponent<Rigidbody>();
+    if (rb) {
+        rb->AddTorque(GetTransform().Up() * kStartSpin);
+    }
+    // placed raised by half its height, so the base is the tapped point
+    const MeshRenderer* renderer = GetComponent<MeshRenderer>();
+    const float height = renderer ? renderer->WorldBounds().size.y : 0.0f;
+    const Vector3 centre = rb ? rb->Position() : GetTransform().Position();
+    position = centre - Vector3(0.0f, 0.5f * height, 0.0f);
+    ps = GetComponentInChildren<ParticleSystem>(true);
+
+    Object& self = GetObject();
+    const Transform& t = GetTransform();
+    if (clickCollider) {
+        Object& click = GetScene().Instantiate(*clickCollider, t.Position(), t.Rotation(), &self);
+        click.GetTransform().Translate(Vector3(0.0f, kClickColliderRise, 0.0f), Space::Self);
+        click.GetTransform().Rotate(Vector3::Right(), kClickColliderTurn, Space::Self);
+        clickColliderGO = Ref<Object>(click);
+    }
+    source = GetComponent<AudioSource>();
+    if (deadStar) {
+        Object& remains = GetScene().Instantiate(*deadStar, t.Position(), t.Rotation(), self.Parent());
+        remains.SetActive(false);
+        deadStar = Ref<Object>(remains);
+    }
+}
+
+void Attractor::Tick() {
+    GetTransform().Rotate(Vector3::Up(), kSpinDegreesPerSecond * GetTime().DeltaTime(), Space::Self);
+}
+
+void Attractor::PhysicsTick() {
+    Attract();
+}
+
+void Attractor::Attract() {
+    if (!alive || !playerrb || !playerScript) {
+        return;
+    }
+    const Vector3 towards = position - playerrb->Position();
+    if (towards.Magnitude() <= radius && !playerScript->isFalling) {
+        playerrb->AddForce(Pull(towards));
+        if (!playerTouch) {
+            if (ps) {
+                ps->Play();
+            }
+            playerTouch = true;
+            if (sm) {
+                sm->TriggeredStar(GetObject());
+            }
+        }
+        return;
+    }
+    if (playerTouch) {
+        playerTouch = false;
+        if (ps) {
+            ps->Stop(true, true);
+        }
+    }
+}
+
+// The same size anywhere within reach; only its direction follows the ball.
+Vector3 Attractor::Pull(const Vector3& towards) const {
+    const float starMass = rb ? rb->mass : 0.0f;
+    Vector3 force = towards.Normalized() * (GravConstant * starMass * playerrb->mass);
+    force.x = std::clamp(force.x, -clampForce, clampForce);
+    force.z = std::clamp(force.z, -clampForce, clampForce);
+    return force;
+}
+
+void Attractor::OnCollisionEntered(const Collision& collision) {
+    if (alive && collision.GetObject().tag == "Player") {
+        DestroySelf();
+    }
+}
+
+void Attractor::DestroySelf() {
+    if (!alive) {
+        return; // a star dies once
+    }
+    if (BodyManager* manager = GetComponentInParent<BodyManager>()) {
+        manager->StarDeath();
+    }
+    Object& self = GetObject();
+    if (Collider* collider = GetComponent<Collider>()) {
+        collider->SetEnabled(false);
+    }
+    for (const auto& child : self.Children()) {
+        if (child->name == "PulsingCircle") {
+            child->SetActive(false);
+        }
+    }
+    if (MeshRenderer* renderer = GetComponent<MeshRenderer>()) {
+        renderer->SetEnabled(false);
+    }
+    if (clickColliderGO) {
+        clickColliderGO->SetActive(false);
+    }
+    if (ps) {
+        ps->Play();
+    }
+    if (source) {
+        source->Play();
+    }
+    if (Explosion* explosion = GetComponent<Explosion>()) {
+        explosion->Explode(Parameters::red.ToColor());
+    }
+    if (deadStar) {
+        deadStar->SetActive(true);
+    }
+    alive = false;
+    GetScene().Destroy(self, kRemainsLinger);
+}
+
+void Attractor::RemoveSelf() {
+    if (deadStar) {
+        GetScene().Destroy(*deadStar);
+    }
+    GetScene().Destroy(GetObject());
+}
+
+void Attractor::OnDestroyed() {
+    // A star that goes without dying (the cap, the teleport) takes its unused remains along;
+    // they would otherwise pile up, hidden, under the star manager for the rest of the game.
+    if (alive && deadStar && !deadStar->ActiveSelf()) {
+        GetScene().Destroy(*deadStar);
+    }
+}
+
+void Attractor::Fields(FieldVisitor& v) {
+    v.Field("GravConstant", GravConstant);
+    v.Field("radius", radius);
+    v.Field("clampForce", clampForce);
+    v.Field("clickCollider", clickCollider);
+    v.Field("deadStar", deadStar);
+    v.Field("alive", alive);
+    v.Field("playerTouch", playerTouch);
+}
