@@ -287,10 +287,7 @@ TEST_F(LocalLeaderboardTest, ATapOrTheBackKeyClosesTheScreen) {
     EXPECT_FALSE(client->OverlayOpen());
 }
 
-TEST_F(LocalLeaderboardTest, TheListingPrintsTheTopTenAndOnlyReads) {
-    EXPECT_THAT(LocalLeaderboard::TopTenLines(dir.Path(), "HighScore", log.Sink()), IsEmpty());
-    EXPECT_FALSE(std::filesystem::exists(LocalLeaderboard::FileIn(dir.Path()))) << "listing makes no file";
-
+TEST_F(LocalLeaderboardTest, TheListingPrintsTheTopTenOneLineEach) {
     for (int i = 1; i <= 12; ++i) {
         SignedIn("p" + std::to_string(i))->ReportScore(i, "HighScore");
     }
@@ -304,13 +301,36 @@ TEST_F(LocalLeaderboardTest, TheListingPrintsTheTopTenAndOnlyReads) {
     EXPECT_THAT(log.lines, IsEmpty());
 }
 
-TEST_F(LocalLeaderboardTest, TheListingReportsADamagedFileAndLeavesItAlone) {
-    WriteFile(LocalLeaderboard::FileIn(dir.Path()), "not a database at all");
-    EXPECT_THAT(LocalLeaderboard::TopTenLines(dir.Path(), "HighScore", log.Sink()), IsEmpty());
-    ASSERT_THAT(log.lines, SizeIs(1));
-    EXPECT_THAT(log.lines[0], HasSubstr(LocalLeaderboard::FileIn(dir.Path()).string()));
-    EXPECT_THAT(dir.Names(), ElementsAre("leaderboard.db"));
-    EXPECT_EQ(ReadFile(LocalLeaderboard::FileIn(dir.Path())), "not a database at all");
+TEST_F(LocalLeaderboardTest, TheListingOfAFileWithNoScoresListsNothingAndLeavesItAsItWas) {
+    struct Case {
+        std::string name;
+        std::optional<std::string> contents; // nothing: no file
+        std::size_t logLines;
+    };
+    const std::vector<Case> cases = {
+        {"no file", std::nullopt, 0},
+        {"empty file", "", 0},
+        {"damaged file", "not a database at all", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDirectory data;
+        CapturedLog listingLog;
+        const std::filesystem::path file = LocalLeaderboard::FileIn(data.Path());
+        if (c.contents) {
+            WriteFile(file, *c.contents);
+        }
+        EXPECT_THAT(LocalLeaderboard::TopTenLines(data.Path(), "HighScore", listingLog.Sink()), IsEmpty());
+        ASSERT_THAT(listingLog.lines, SizeIs(c.logLines));
+        if (c.logLines > 0) {
+            EXPECT_THAT(listingLog.lines[0], HasSubstr(file.string()));
+        }
+        EXPECT_EQ(std::filesystem::exists(file), c.contents.has_value());
+        if (c.contents) {
+            EXPECT_THAT(data.Names(), ElementsAre("leaderboard.db"));
+            EXPECT_EQ(ReadFile(file), *c.contents);
+        }
+    }
 }
 
 // --- files it did not expect ---

@@ -75,6 +75,20 @@ std::string OneLine(std::string text) {
     return first == std::string::npos ? std::string() : text.substr(first);
 }
 
+std::string Doing(SqliteDatabase::Operation operation) {
+    switch (operation) {
+    case SqliteDatabase::Operation::Open:
+        return "opened for writing";
+    case SqliteDatabase::Operation::Make:
+        return "made";
+    case SqliteDatabase::Operation::Read:
+        return "read";
+    case SqliteDatabase::Operation::Write:
+        break;
+    }
+    return "written";
+}
+
 std::string Timestamp() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -193,7 +207,7 @@ bool SqliteDatabase::Write(const std::function<int(sqlite3*)>& body) {
     if (rc != SQLITE_OK && !sqlite3_get_autocommit(db)) {
         Exec(db, "ROLLBACK");
     }
-    return Settle(rc, "written");
+    return Settle(rc, Operation::Write);
 }
 
 bool SqliteDatabase::Read(const std::function<int(sqlite3*)>& body) {
@@ -201,7 +215,7 @@ bool SqliteDatabase::Read(const std::function<int(sqlite3*)>& body) {
     if (state != State::Open) {
         return false;
     }
-    return Settle(body(db), "read");
+    return Settle(body(db), Operation::Read);
 }
 
 void SqliteDatabase::Checkpoint() {
@@ -209,7 +223,8 @@ void SqliteDatabase::Checkpoint() {
         return;
     }
     // A full checkpoint syncs the log, copies it into the database file and syncs that too.
-    Settle(sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_FULL, nullptr, nullptr), "written");
+    Settle(sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_FULL, nullptr, nullptr),
+           Operation::Write);
 }
 
 // --- opening ---
@@ -359,59 +374,76 @@ SqliteDatabase::Inspection SqliteDatabase::Inspect() const {
 }
 
 bool SqliteDatabase::MakeReady(Verdict verdict) {
-    if (!readOnly) {
-        SqliteStatement wal(db, "PRAGMA journal_mode = WAL");
-        const int rc = wal.Step();
-        if (rc != SQLITE_ROW) {
-            state = IsBusy(rc) ? State::Busy : State::Closed;
-            return Settle(rc, "opened for writing");
-        }
-        // A file that cannot switch to WAL (its directory is read-only) stays readable.
-        readOnly = wal.Text(0) != "wal";
-        // Committed transactions survive the process being killed; Checkpoint adds power cuts.
-        Exec(db, "PRAGMA synchronous = NORMAL");
-    }
-    if (verdict == Verdict::Empty) {
-        if (readOnly) {
-            Disconnect();
-            Report(Problem::Unwritable, schema.what + " " + file.string() +
-                                            " cannot be made (read-only); playing on with what is in memory");
+    if (access == Access::Listing) {
+        if (verdict == Verdict::Empty) {
+            Disconnect(); // nothing stored yet: nothing to list
             return false;
         }
-        // Two instances starting together both find an empty file: the tables are made inside
-        // a write transaction, and only if they are still missing.
-        const int rc = [this] {
-            int result = Exec(db, "BEGIN IMMEDIATE");
-            std::string shape;
-            if (result == SQLITE_OK) {
-                result = ReadTableShape(db, shape);
-            }
-            if (result == SQLITE_OK && shape.empty()) {
-                result =
-                    Exec(db, schema.createSql + ";PRAGMA application_id = " + std::to_string(kApplicationId) +
-                                 ";PRAGMA user_version = " + std::to_string(kSchemaVersion));
-            }
-            if (result == SQLITE_OK) {
-                result = Exec(db, "COMMIT");
-            }
-            if (result != SQLITE_OK && !sqlite3_get_autocommit(db)) {
-                Exec(db, "ROLLBACK");
-            }
-            return result;
-        }();
-        if (rc != SQLITE_OK) {
-            state = IsBusy(rc) ? State::Busy : State::Closed;
-            return Settle(rc, "made");
-        }
+        return Opened();
     }
-    state = State::Open;
-    setAsideOnce = false;
-    ++epoch;
+    if (!readOnly && !EnableWal()) {
+        return false;
+    }
+    if (verdict == Verdict::Empty && !MakeTables()) {
+        return false;
+    }
     if (readOnly) {
         Report(Problem::Unwritable,
                schema.what + " " + file.string() +
                    " is read-only; playing on with what is in memory, changes last until the game quits");
     }
+    return Opened();
+}
+
+bool SqliteDatabase::EnableWal() {
+    SqliteStatement wal(db, "PRAGMA journal_mode = WAL");
+    const int rc = wal.Step();
+    if (rc != SQLITE_ROW) {
+        state = IsBusy(rc) ? State::Busy : State::Closed;
+        return Settle(rc, Operation::Open);
+    }
+    // A file that cannot switch to WAL (its directory is read-only) stays readable.
+    readOnly = wal.Text(0) != "wal";
+    // Committed transactions survive the process being killed; Checkpoint adds power cuts.
+    Exec(db, "PRAGMA synchronous = NORMAL");
+    return true;
+}
+
+bool SqliteDatabase::MakeTables() {
+    if (readOnly) {
+        Disconnect();
+        Report(Problem::Unwritable, schema.what + " " + file.string() +
+                                        " cannot be made (read-only); playing on with what is in memory");
+        return false;
+    }
+    // Two instances starting together both find an empty file: the tables are made inside a
+    // write transaction, and only if they are still missing.
+    int rc = Exec(db, "BEGIN IMMEDIATE");
+    std::string shape;
+    if (rc == SQLITE_OK) {
+        rc = ReadTableShape(db, shape);
+    }
+    if (rc == SQLITE_OK && shape.empty()) {
+        rc = Exec(db, schema.createSql + ";PRAGMA application_id = " + std::to_string(kApplicationId) +
+                          ";PRAGMA user_version = " + std::to_string(kSchemaVersion));
+    }
+    if (rc == SQLITE_OK) {
+        rc = Exec(db, "COMMIT");
+    }
+    if (rc != SQLITE_OK) {
+        if (!sqlite3_get_autocommit(db)) {
+            Exec(db, "ROLLBACK");
+        }
+        state = IsBusy(rc) ? State::Busy : State::Closed;
+        return Settle(rc, Operation::Make);
+    }
+    return true;
+}
+
+bool SqliteDatabase::Opened() {
+    state = State::Open;
+    setAsideOnce = false;
+    ++epoch;
     return true;
 }
 
@@ -459,8 +491,8 @@ std::filesystem::path SqliteDatabase::SetAsidePath() const {
 
 // --- outcomes ---
 
-bool SqliteDatabase::Settle(int rc, const char* doing) {
-    const bool writing = std::string_view(doing) != "read";
+bool SqliteDatabase::Settle(int rc, Operation operation) {
+    const bool writing = operation != Operation::Read;
     if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW) {
         if (writing && (problem == Problem::Busy || problem == Problem::Unwritable)) {
             log(schema.what + " " + file.string() + " is written again; what was kept in memory is stored");
@@ -485,7 +517,7 @@ bool SqliteDatabase::Settle(int rc, const char* doing) {
         return false;
     }
     Report(writing ? Problem::Unwritable : Problem::Unreadable,
-           schema.what + " " + file.string() + " cannot be " + doing + " (" + ErrorText(rc) +
+           schema.what + " " + file.string() + " cannot be " + Doing(operation) + " (" + ErrorText(rc) +
                "); playing on with what is in memory");
     return false;
 }

@@ -86,6 +86,9 @@ public:
     // cut and not only the process being killed.
     void Checkpoint();
 
+    // what was being done when SQLite answered, for the log line
+    enum class Operation { Open, Make, Read, Write };
+
 private:
     enum class State { Closed, Busy, Open };
     enum class Verdict { Usable, Empty, Damaged, OtherSchema, Busy, ReadOnly, Unreadable };
@@ -103,11 +106,14 @@ private:
     Inspection Inspect() const;
     std::string TableShape(sqlite3* db) const;
     bool MakeReady(Verdict verdict);
+    bool EnableWal();
+    bool MakeTables();
+    bool Opened();
     bool SetAside(const Inspection& inspection);
     std::filesystem::path SetAsidePath() const;
 
     // outcomes
-    bool Settle(int rc, const char* doing);
+    bool Settle(int rc, Operation operation);
     void Report(Problem problem, const std::string& line);
     std::string ErrorText(int rc) const;
 
