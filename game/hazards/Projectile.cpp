@@ -1,0 +1,35 @@
+// game/hazards/Projectile.cpp
+#include "game/hazards/Projectile.h"
+
+#include "platform/MeshRenderer.h"
+#include "platform/Object.h"
+#include "platform/Scene.h"
+#include "platform/TrailRenderer.h"
+
+namespace {
+const float kLingerSeconds = 2.0f;
+}
+
+void Projectile::OnCollisionEntered(const Collision&) {
+    if (hasHit) {
+        return;
+    }
+    Object& self = GetObject();
+    if (auto* trail = self.GetComponent<TrailRenderer>()) {
+        trail->SetEnabled(false);
+    }
+    if (auto* renderer = self.GetComponent<MeshRenderer>()) {
+        renderer->SetEnabled(false);
+    }
+    if (explode) {
+        GetScene().Instantiate(*explode, GetTransform().Position(), Quaternion::Identity());
+    }
+    hasHit = true;
+    // The collider stays on: the unseen projectile can still strike the ball.
+    GetScene().Destroy(self, kLingerSeconds);
+}
+
+void Projectile::Fields(FieldVisitor& v) {
+    v.Field("explode", explode);
+    v.Field("hasHit", hasHit);
+}

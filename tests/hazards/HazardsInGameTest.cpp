@@ -1,0 +1,184 @@
+// The hazards as the game's own scene sets them up: the scheduler's kinds and their templates,
+// a hazard arriving in play once the score passes ten, and the bomb among real stars.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <string>
+
+#include "game/effects/Explosion.h"
+#include "game/goals/ScoreManager.h"
+#include "game/goals/SpawnPointSearch.h"
+#include "game/hazards/BaseHazzard.h"
+#include "game/hazards/GoalTransporter.h"
+#include "game/hazards/HazzardHandler.h"
+#include "game/hazards/Projectile.h"
+#include "game/hazards/ProjectileHazzard.h"
+#include "game/hazards/StarDeathExplosion.h"
+#include "game/maps/SpawnArea.h"
+#include "game/player/PlayerScript.h"
+#include "game/stars/Attractor.h"
+#include "game/stars/BodyManager.h"
+#include "platform/AudioSource.h"
+#include "platform/Collider.h"
+#include "platform/MeshRenderer.h"
+#include "platform/ParticleSystem.h"
+#include "platform/Physics.h"
+#include "platform/Rigidbody.h"
+#include "platform/TrailRenderer.h"
+#include "support/TestWorld.h"
+
+namespace {
+
+class HazardsInGame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        world.LoadGameScene();
+        world.Frame();
+    }
+    HazzardHandler& Handler() { return world.Get<HazzardHandler>("GameManager"); }
+    ScoreManager& Score() { return world.Get<ScoreManager>("GameManager"); }
+    Object& Map0() { return *world.GetScene().FindByPath("/MapManager/Map0"); }
+
+    TestWorld world;
+};
+
+TEST_F(HazardsInGame, TheSchedulerWeighsBombTransporterAndLauncherInThatOrder) {
+    const std::vector<Ref<BaseHazzard>>& kinds = Handler().hazzards;
+    ASSERT_EQ(kinds.size(), 3u);
+    EXPECT_NE(dynamic_cast<StarDeathExplosion*>(kinds[0].Get()), nullptr);
+    EXPECT_NE(dynamic_cast<GoalTransporter*>(kinds[1].Get()), nullptr);
+    EXPECT_NE(dynamic_cast<ProjectileHazzard*>(kinds[2].Get()), nullptr);
+    EXPECT_EQ(Handler().map.Get(), &Map0());
+}
+
+TEST_F(HazardsInGame, EveryHazardTemplateCarriesWhatItsDeathAndItsPlacementNeed) {
+    for (const Ref<BaseHazzard>& kind : Handler().hazzards) {
+        const Object& t = kind->GetObject();
+        SCOPED_TRACE(t.name);
+        EXPECT_TRUE(t.IsTemplate());
+        EXPECT_EQ(t.tag, "Hazzard");
+        EXPECT_EQ(world.GetScene().LayerName(t.layer), "Hazard");
+        const AudioSource* sound = t.GetComponent<AudioSource>();
+        ASSERT_NE(sound, nullptr);
+        EXPECT_NE(sound->clip, nullptr);
+        const Collider* trigger = t.GetComponent<Collider>();
+        ASSERT_NE(trigger, nullptr);
+        EXPECT_TRUE(trigger->isTrigger);
+        // placed on a spawn area at y = 1, the trigger must reach down to the ball (y = 1, radius 0.5)
+        const float placedCentre = 1.0f + SpawnPointSearch::HalfHeight(t);
+        EXPECT_LT(placedCentre + trigger->WorldBounds().Min().y - t.GetTransform().Position().y, 1.5f);
+        EXPECT_NE(t.GetComponent<MeshRenderer>(), nullptr);
+        EXPECT_NE(t.GetComponent<Explosion>(), nullptr);
+    }
+}
+
+TEST_F(HazardsInGame, TheBombShowsItsBlastRadiusOnTheGroundWhileArmed) {
+    const Object& bomb = Handler().hazzards[0]->GetObject();
+    ASSERT_FALSE(bomb.Children().empty());
+    const Object& armed = *bomb.Children().front();
+    const Object* disc = armed.FindChild("BlastRadius");
+    ASSERT_NE(disc, nullptr) << "inside the first child, so it goes when the bomb does";
+    const Bounds b = disc->GetComponent<MeshRenderer>()->WorldBounds();
+    EXPECT_NEAR(b.size.x, 32.0f, 0.1f);
+    EXPECT_NEAR(b.size.z, 32.0f, 0.1f);
+    // placed with its centre half its height above a spawn area at y = 1
+    const float placedLift = 1.0f + 0.5f * bomb.GetComponent<MeshRenderer>()->WorldBounds().size.y -
+                             bomb.GetTransform().Position().y;
+    EXPECT_NEAR(b.Min().y + placedLift, 0.0f, 0.05f) << "lying on the ground";
+    EXPECT_LT(b.size.y, 0.05f);
+    EXPECT_EQ(disc->GetComponent<Collider>(), nullptr) << "a picture only: nothing may bump into it";
+}
+
+TEST_F(HazardsInGame, TheTransporterEffectAndTheLauncherShotAreComplete) {
+    const auto& transporter = static_cast<const GoalTransporter&>(*Handler().hazzards[1]);
+    ASSERT_TRUE(transporter.ps);
+    const ParticleSystem* effect = transporter.ps->GetComponent<ParticleSystem>();
+    ASSERT_NE(effect, nullptr);
+    EXPECT_GT(effect->duration, 0.0f);
+
+    const auto& launcher = static_cast<const ProjectileHazzard&>(*Handler().hazzards[2]);
+    ASSERT_TRUE(launcher.projectilePrefab);
+    const Object& shot = *launcher.projectilePrefab;
+    EXPECT_EQ(shot.tag, "Projectile");
+    EXPECT_EQ(world.GetScene().LayerName(shot.layer), "Projectile");
+    EXPECT_FALSE(world.engine.GetPhysics().LayersCollide(shot.layer, shot.layer))
+        << "a pair starts at one point";
+    EXPECT_NE(shot.GetComponent<Rigidbody>(), nullptr);
+    ASSERT_NE(shot.GetComponent<Collider>(), nullptr);
+    EXPECT_FALSE(shot.GetComponent<Collider>()->isTrigger);
+    EXPECT_NE(shot.GetComponent<MeshRenderer>(), nullptr);
+    EXPECT_NE(shot.GetComponent<TrailRenderer>(), nullptr);
+
+    const Projectile* behaviour = shot.GetComponent<Projectile>();
+    ASSERT_NE(behaviour, nullptr);
+    ASSERT_TRUE(behaviour->explode);
+    const Ref<Object> impact(
+        world.GetScene().Instantiate(*behaviour->explode, {0, 5, 0}, Quaternion::Identity()));
+    world.Seconds(3.0);
+    EXPECT_FALSE(impact) << "the impact removes itself";
+}
+
+// The rectangle of a map's spawn area, as the placement draws from it.
+bool InsideSpawnArea(const Object& map, float x, float z) {
+    const Object& area = *map.FindChild("SpawnArea");
+    const Vector3 c = area.GetTransform().Position();
+    const Vector3 size = area.GetComponent<SpawnArea>()->size;
+    return std::abs(x - c.x) <= 0.5f * size.x + 1e-3f && std::abs(z - c.z) <= 0.5f * size.z + 1e-3f;
+}
+
+TEST_F(HazardsInGame, AGameWhoseScorePassesTenShowsAHazardInsideTheSpawnArea) {
+    world.Press("PlayButton");
+    const PlayerScript& ball = world.Get<PlayerScript>("Ball");
+    ASSERT_TRUE(world.RunUntil([&] { return ball.isPlaying; }, 300));
+    Score().SetCurrentPoints(10);
+    world.Frame();
+    EXPECT_EQ(world.Dump().find("\"Hazzard\""), std::string::npos) << "ten is not past ten";
+
+    Score().SetCurrentPoints(11);
+    world.Frame();
+    const nlohmann::json dump = nlohmann::json::parse(world.Dump());
+    int hazzards = 0;
+    for (const auto& object : dump.at("objects")) {
+        if (object.at("tag") != "Hazzard") {
+            continue;
+        }
+        ++hazzards;
+        const auto& p = object.at("position");
+        EXPECT_TRUE(InsideSpawnArea(Map0(), p[0].get<float>(), p[2].get<float>())) << object.dump();
+        EXPECT_EQ(object.at("path").get<std::string>().rfind("/GameManager/", 0), 0u);
+    }
+    EXPECT_EQ(hazzards, 1);
+    EXPECT_EQ(Handler().getHazzardCount(), 1);
+}
+
+TEST_F(HazardsInGame, ABombSparesTheStarBeyondItsReachAndTakesTheOneWithin) {
+    // in the menu the ball waits at the spawn point, so nothing else disturbs the stars
+    world.engine.GetRandom().Script({0.0, -6.0, 6.0}); // the bomb, at (6, -6)
+    Score().SetCurrentPoints(11);
+    ASSERT_EQ(Handler().getHazzardCount(), 1);
+    const Vector3 bomb = Handler().currentHazzards.front()->GetTransform().Position();
+    BodyManager& stars = world.Get<BodyManager>("BodyManager");
+    // star centres stand half a unit above the tapped ground point
+    const auto starAt = [&](float distance, float side) {
+        const float rise = bomb.y - 0.5f;
+        const float across = std::sqrt(distance * distance - rise * rise);
+        RaycastHit hit;
+        hit.point = {bomb.x + side * across * 0.6f, 0.0f, bomb.z + side * across * 0.8f};
+        stars.SpawnStar(hit);
+        return Ref<Attractor>(stars.Stars().back()->GetComponent<Attractor>());
+    };
+    const Ref<Attractor> within = starAt(15.9f, 1.0f);
+    const Ref<Attractor> beyond = starAt(20.0f, -1.0f);
+    ASSERT_NEAR(Vector3::Distance(within->GetTransform().Position(), bomb), 15.9f, 1e-3f);
+
+    world.Frame(); // the bomb's start: its fuse begins
+    world.Seconds(8.0);
+    EXPECT_EQ(int(within->alive) + int(beyond->alive), 1) << "right after the fuse";
+    EXPECT_TRUE(beyond->alive);
+    world.Seconds(1.0);
+    EXPECT_EQ(world.GetScene().FindObjectsWithTag("Body").size(), 1u);
+}
+
+} // namespace
