@@ -20,6 +20,9 @@ struct RunOptions {
     bool autoplay = false;
     int games = 0; // with the bot: stop after this many games (0: no limit)
     std::string summaryFile;
+    // record and replay
+    std::string recordFile;
+    std::string replayFile;
     // services
     std::string player;
     bool offline = false;

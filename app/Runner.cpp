@@ -4,14 +4,18 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <set>
+#include <unistd.h>
 
 #include "app/Assets.h"
 #include "app/Autoplayer.h"
 #include "app/GameSetup.h"
 #include "app/InputScript.h"
+#include "app/Recording.h"
 #include "app/Services.h"
 #include "platform/Engine.h"
 #include "platform/SceneLoader.h"
@@ -32,7 +36,24 @@ void PrintStats(const std::vector<double>& frameMs, double wallSeconds) {
 }
 } // namespace
 
-int RunHeadless(const RunOptions& options, const std::string& executablePath) {
+int RunHeadless(const RunOptions& requested, const std::string& executablePath) {
+    // a replay runs with the recorded run's options, on a temporary copy of its starting store
+    RunOptions options = requested;
+    std::optional<Recording> replay;
+    if (!requested.replayFile.empty()) {
+        try {
+            replay = Recording::Load(requested.replayFile);
+        } catch (const RecordingError& e) {
+            std::fprintf(stderr, "pullstar: %s\n", e.what());
+            return 2;
+        }
+        options = replay->Apply(requested);
+        options.dataDir =
+            (std::filesystem::temp_directory_path() / ("pullstar-replay-" + std::to_string(::getpid())))
+                .string();
+        std::filesystem::remove_all(options.dataDir);
+        replay->WriteStore(options.dataDir);
+    }
     const std::string assets = FindAssetsDir(executablePath, options.assets);
     const std::string scenePath = options.scene.empty() ? assets + "/scenes/game.json" : options.scene;
 
@@ -79,6 +100,7 @@ int RunHeadless(const RunOptions& options, const std::string& executablePath) {
     });
 
     InputScript script;
+    Recording record;
     std::shared_ptr<SceneLoader> loader;
     try {
         if (!options.inputScript.empty()) {
@@ -86,12 +108,29 @@ int RunHeadless(const RunOptions& options, const std::string& executablePath) {
         }
         InstallServices(engine, options);
         loader = SetUpGame(engine, scenePath, assets);
+        if (replay) {
+            replay->CheckFits(PULLSTAR_VERSION, Recording::HashOf(loader->Text()));
+        }
+        if (!options.recordFile.empty()) {
+            record.version = PULLSTAR_VERSION;
+            record.sceneHash = Recording::HashOf(loader->Text());
+            record.seed = seed;
+            record.player = LocalPlayerName(options);
+            record.offline = options.offline;
+            record.adDelay = options.adDelay;
+            record.noAds = options.noAds;
+            record.screen = engine.GetInput().ScreenSize();
+            record.storeFiles = Recording::ReadStore(DataDirectory(options).string());
+        }
         engine.LoadSceneNow(0);
     } catch (const SceneError& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 2;
     } catch (const InputScriptError& e) {
         std::fprintf(stderr, "%s\n", e.what());
+        return 2;
+    } catch (const RecordingError& e) {
+        std::fprintf(stderr, "pullstar: %s\n", e.what());
         return 2;
     } catch (const std::runtime_error& e) {
         std::fprintf(stderr, "pullstar: %s\n", e.what());
@@ -117,6 +156,12 @@ int RunHeadless(const RunOptions& options, const std::string& executablePath) {
             script.Deliver(engine, frame);
             if (bot) {
                 bot->BeforeFrame();
+            }
+            if (replay) {
+                replay->Deliver(engine, frame);
+            }
+            if (!options.recordFile.empty()) {
+                record.Capture(engine, frame);
             }
             const auto start = std::chrono::steady_clock::now();
             engine.RunFrame();
@@ -146,6 +191,15 @@ int RunHeadless(const RunOptions& options, const std::string& executablePath) {
         return 2;
     }
     engine.Shutdown();
+    if (!options.recordFile.empty()) {
+        record.frames = engine.GetTime().FrameCount();
+        try {
+            record.Save(options.recordFile);
+        } catch (const RecordingError& e) {
+            std::fprintf(stderr, "pullstar: %s\n", e.what());
+            return 2;
+        }
+    }
     if (dump) {
         dump << StateDump::Write(engine) << '\n';
     }

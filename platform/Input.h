@@ -19,6 +19,10 @@ public:
     void QueuePress(Vector2 screenPoint);
     void QueueBack() { queuedBack = true; }
     void MovePointer(Vector2 screenPoint) { queuedPosition = screenPoint; }
+    // What is queued for the coming frame (a recording reads it before the frame runs).
+    bool QueuedPress() const { return queuedPress; }
+    Vector2 QueuedPosition() const { return queuedPosition; }
+    bool QueuedBack() const { return queuedBack; }
     // Takes the queued events as this frame's readings.
     void BeginFrame();
     // A modal overlay swallowed this frame's press and back key.

@@ -1,0 +1,61 @@
+// app/Recording.h — what a run needs to be repeated exactly: the build and scene it ran, its
+// seed and behaviour options, the store it started from, the screen, and every input event
+// with its frame.
+#pragma once
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/RunOptions.h"
+#include "platform/Vector2.h"
+
+class Engine;
+
+// A recording that cannot be read or does not fit this build: the message says why.
+class RecordingError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Recording {
+public:
+    struct Event {
+        long long frame = 0;
+        bool back = false; // else a press at `at`
+        Vector2 at;
+    };
+
+    std::string version;
+    std::string sceneHash;
+    unsigned long long seed = 0;
+    std::string player;
+    bool offline = false;
+    double adDelay = 1.2;
+    bool noAds = false;
+    Vector2 screen;
+    long long frames = 0;
+    std::map<std::string, std::string> storeFiles; // file name → its bytes, as the run found them
+    std::vector<Event> events;
+
+    // A hash of the scene file's text (FNV-1a, 64 bits, in hex).
+    static std::string HashOf(const std::string& text);
+    // The store files of a data directory as they are now (missing files are left out).
+    static std::map<std::string, std::string> ReadStore(const std::string& dataDir);
+    void WriteStore(const std::string& dataDir) const;
+
+    // Takes what the engine's input holds for the coming frame.
+    void Capture(const Engine& engine, long long frame);
+    // Queues the recorded events of that frame.
+    void Deliver(Engine& engine, long long frame) const;
+
+    void Save(const std::string& path) const;
+    static Recording Load(const std::string& path);
+    // Refuses a recording made by another build or with another scene.
+    void CheckFits(const std::string& buildVersion, const std::string& currentSceneHash) const;
+    // The options the recorded run had, on top of the replay's own.
+    RunOptions Apply(RunOptions options) const;
+
+private:
+    std::multimap<long long, std::size_t> byFrame;
+};
