@@ -215,9 +215,6 @@ TEST_F(LocalLeaderboardTest, TheBoardKeepsEachUsersBestAcrossRuns) {
 
 TEST_F(LocalLeaderboardTest, ScoresAndNamesAreKeptExactly) {
     const std::string name = "O'Brien\"); DROP TABLE scores; --";
-    struct Case {
-        std::int64_t score;
-    };
     const std::vector<std::int64_t> scores = {5'000'000'000, INT64_MAX, -3};
     {
         const auto client = SignedIn(name);
