@@ -5,6 +5,7 @@
 
 #include "platform/Component.h"
 #include "platform/Log.h"
+#include "platform/Object.h" // the component look-ups are defined there
 #include "platform/Random.h"
 #include "platform/Routine.h"
 #include "platform/Time.h"
