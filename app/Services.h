@@ -1,8 +1,24 @@
-// app/Services.h — the settings store, leaderboard and advertising clients a run uses.
+// app/Services.h — the settings store, leaderboard and advertising clients a run uses, and the
+// command-line tools that read and write them without starting the game.
 #pragma once
+#include <filesystem>
+#include <string>
+
 #include "app/RunOptions.h"
 
 class Engine;
 
-// Puts the run's store and clients into the engine (the data directory from the options).
+// --data-dir, or the user's data home.
+std::filesystem::path DataDirectory(const RunOptions& options);
+// --player, or the name the user logged in with.
+std::string LocalPlayerName(const RunOptions& options);
+
+// Puts the run's store and clients into the engine, after writing the --set values.
 void InstallServices(Engine& engine, const RunOptions& options);
+
+// True when the command line only asks for the service tools (--set alone, --show-settings,
+// --show-leaderboard): they run instead of the game.
+bool OnlyServiceTools(const RunOptions& options);
+// Writes the --set values, then prints what --show-settings and --show-leaderboard ask for.
+// Returns the exit code.
+int RunServiceTools(const RunOptions& options);

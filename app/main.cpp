@@ -1,11 +1,14 @@
 // app/main.cpp — the pullstar command.
 #include <cstdio>
+#include <set>
 #include <string>
 
 #include <CLI/CLI.hpp>
 
 #include "app/RunOptions.h"
 #include "app/Runner.h"
+#include "app/Services.h"
+#include "platform/SettingsStore.h"
 
 int main(int argc, char** argv) {
     CLI::App app{"Pullstar: drop gravity stars to steer a ball through the goals."};
@@ -31,6 +34,26 @@ int main(int argc, char** argv) {
                    "Frame to dump (repeatable); the end of the run is always dumped");
     app.add_option("--log", options.logFile, "Also write the game's log to FILE");
     app.add_flag("--stats", options.stats, "Print frames, wall time and ms per frame to stderr at exit");
+    // services and the settings tools
+    app.add_option("--player", options.player, "The local leaderboard's user (default: the login name)");
+    app.add_flag("--offline", options.offline, "The leaderboard never signs in");
+    app.add_option("--ad-delay", options.adDelay, "Seconds until the advert is ready (default 1.2)")
+        ->check(CLI::NonNegativeNumber);
+    app.add_flag("--no-ads", options.noAds, "The advert is never ready");
+    app.add_flag("--show-settings", options.showSettings,
+                 "Print the stored settings as key=value lines and exit");
+    app.add_flag("--show-leaderboard", options.showLeaderboard,
+                 "Print the top ten of the HighScore leaderboard as \"rank name score\" lines and exit");
+    app.add_option("--set", options.settingsToSet,
+                   "Store a setting before the game starts (repeatable; a float when VALUE has a point); "
+                   "alone, exit after writing")
+        ->allow_extra_args(false)
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                std::string error;
+                return ParseSettingAssignment(text, error) ? std::string() : error;
+            },
+            "KEY=VALUE"));
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -42,6 +65,18 @@ int main(int argc, char** argv) {
     }
     if (seedOption->count() > 0) {
         options.seed = seed;
+    }
+    // Any option beyond the settings tools and the services' own asks for a run.
+    const std::set<std::string> serviceOptions{"--set",    "--data-dir",      "--assets",
+                                               "--player", "--offline",       "--ad-delay",
+                                               "--no-ads", "--show-settings", "--show-leaderboard"};
+    for (const CLI::Option* option : app.get_options()) {
+        if (option->count() > 0 && !serviceOptions.contains(option->get_name())) {
+            options.runRequested = true;
+        }
+    }
+    if (OnlyServiceTools(options)) {
+        return RunServiceTools(options);
     }
     return RunHeadless(options, argv[0]);
 }
