@@ -1,0 +1,50 @@
+// platform/backends/gl/GlRenderer.h — the drawing backend: the frame the render system hands
+// over (meshes that passed culling), the scene's trails, particles and 3D text, then the UI and
+// the overlays on top. It draws offscreen; the window shows the result, screenshots and tests
+// read it back.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/RenderSystem.h"
+#include "platform/backends/gl/Image.h"
+
+struct PixelRect;
+
+class GlRenderer final : public RenderBackend {
+public:
+    struct Options {
+        int width = 1280; // the frame, in pixels
+        int height = 720;
+        int samples = 4; // multisampling of the frame; 0 for none
+        std::string fontPath = DefaultFontPath();
+    };
+
+    // Needs a current context (desktop OpenGL 3.3 core or OpenGL ES 3.0). Throws GlError when a
+    // shader does not build. A missing font is reported once on stderr; text is then left out.
+    explicit GlRenderer(const Options& options);
+    ~GlRenderer() override;
+
+    void Draw(Engine& engine, const Camera* camera, const std::vector<MeshRenderer*>& visible,
+              RenderStats& stats) override;
+
+    // the frame
+    void SetFrameSize(int width, int height);
+    int FrameWidth() const;
+    int FrameHeight() const;
+    // Shows the last frame in the window's game area (letterboxed), for the swap that follows.
+    void Present(int drawableWidth, int drawableHeight, const PixelRect& area) const;
+    Image ReadFrame() const;
+
+    bool IsEs() const { return es; }
+    bool HasFont() const;
+    static std::string DefaultFontPath();
+
+private:
+    struct Passes;
+    std::unique_ptr<Passes> passes;
+    Options options;
+    bool es = false;
+    long long frame = 0;
+};

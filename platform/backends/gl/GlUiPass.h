@@ -1,0 +1,27 @@
+// platform/backends/gl/GlUiPass.h — the retained UI over the scene: panels, labels, buttons,
+// sliders and toggles where their (animated) rectangles are, then the leaderboard and advert
+// overlays while they are open. The rectangles are the ones the UI system hit-tests.
+#pragma once
+#include "platform/backends/gl/GlSdfBatch.h"
+
+class Engine;
+class FontAtlas;
+class UIElement;
+
+class GlUiPass {
+public:
+    // Collects the frame's UI into the batch (text only when a font is there).
+    void Build(Engine& engine, const FontAtlas* font);
+    GlSdfBatch& Batch() { return batch; }
+
+    // Text inside a rectangle: wrapped to its width, centred vertically, aligned "left",
+    // "center" or "right".
+    static void AddText(GlSdfBatch& batch, const FontAtlas& font, std::string_view utf8, float size, float x,
+                        float y, float w, float h, const std::string& alignment, const Color& color);
+
+private:
+    void AddElement(const UIElement& element, const FontAtlas* font, bool hovered);
+    void AddOverlay(const std::vector<std::string>& lines, bool fullScreen, const FontAtlas* font);
+
+    GlSdfBatch batch;
+};

@@ -1,0 +1,13 @@
+// platform/backends/gl/GlView.h — what every pass of a frame needs to know about the camera.
+#pragma once
+#include "platform/Matrix4.h"
+#include "platform/Vector3.h"
+
+struct GlView {
+    Matrix4 viewProjection;
+    Vector3 cameraPosition;
+    Vector3 cameraRight;
+    Vector3 cameraUp;
+    float now = 0.0f;    // game time, for trails
+    long long frame = 0; // for the mesh cache
+};

@@ -1,0 +1,16 @@
+// platform/backends/gl/PngFile.cpp
+#include "platform/backends/gl/PngFile.h"
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#include <stb/stb_image_write.h>
+
+#include "platform/backends/gl/Image.h"
+
+bool WritePng(const std::string& path, const Image& image) {
+    if (image.Empty() || image.rgba.size() != static_cast<std::size_t>(image.width) * image.height * 4) {
+        return false;
+    }
+    return stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(), image.width * 4) !=
+           0;
+}
