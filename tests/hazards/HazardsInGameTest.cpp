@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -22,6 +23,7 @@
 #include "game/stars/BodyManager.h"
 #include "platform/AudioSource.h"
 #include "platform/Collider.h"
+#include "platform/MeshFilter.h"
 #include "platform/MeshRenderer.h"
 #include "platform/ParticleSystem.h"
 #include "platform/Physics.h"
@@ -74,21 +76,53 @@ TEST_F(HazardsInGame, EveryHazardTemplateCarriesWhatItsDeathAndItsPlacementNeed)
     }
 }
 
-TEST_F(HazardsInGame, TheBombShowsItsBlastRadiusOnTheGroundWhileArmed) {
-    const Object& bomb = Handler().hazzards[0]->GetObject();
-    ASSERT_FALSE(bomb.Children().empty());
+// How far from the bomb's vertical axis the drawn mesh of one of its parts reaches, and its height.
+struct Reach {
+    float nearest = 1e9f;
+    float farthest = 0.0f;
+    float lowest = 1e9f;
+    float highest = -1e9f;
+};
+
+Reach ReachOf(const Object& part, const Vector3& centre) {
+    Reach r;
+    for (const Vector3& v : part.GetComponent<MeshFilter>()->mesh->vertices) {
+        const Vector3 p = part.GetTransform().TransformPoint(v);
+        const float across = std::hypot(p.x - centre.x, p.z - centre.z);
+        r.nearest = std::min(r.nearest, across);
+        r.farthest = std::max(r.farthest, across);
+        r.lowest = std::min(r.lowest, p.y);
+        r.highest = std::max(r.highest, p.y);
+    }
+    return r;
+}
+
+TEST_F(HazardsInGame, APlacedBombShowsItsBlastRadiusOnTheGroundUntilItGoesOff) {
+    Score().SetCurrentPoints(11);
+    ASSERT_EQ(Handler().getHazzardCount(), 1);
+    const Object& bomb = *Handler().currentHazzards.front();
+    const Vector3 centre = bomb.GetTransform().Position();
     const Object& armed = *bomb.Children().front();
     const Object* disc = armed.FindChild("BlastRadius");
-    ASSERT_NE(disc, nullptr) << "inside the first child, so it goes when the bomb does";
-    const Bounds b = disc->GetComponent<MeshRenderer>()->WorldBounds();
-    EXPECT_NEAR(b.size.x, 32.0f, 0.1f);
-    EXPECT_NEAR(b.size.z, 32.0f, 0.1f);
-    // placed with its centre half its height above a spawn area at y = 1
-    const float placedLift = 1.0f + 0.5f * bomb.GetComponent<MeshRenderer>()->WorldBounds().size.y -
-                             bomb.GetTransform().Position().y;
-    EXPECT_NEAR(b.Min().y + placedLift, 0.0f, 0.05f) << "lying on the ground";
-    EXPECT_LT(b.size.y, 0.05f);
-    EXPECT_EQ(disc->GetComponent<Collider>(), nullptr) << "a picture only: nothing may bump into it";
+    const Object* rim = armed.FindChild("BlastRim");
+    ASSERT_TRUE(disc && rim) << "inside the first child, so they go when the bomb does";
+
+    const Reach filled = ReachOf(*disc, centre);
+    EXPECT_NEAR(filled.nearest, 0.0f, 1e-3f);
+    EXPECT_NEAR(filled.farthest, 16.0f, 1e-2f);
+    const Reach edge = ReachOf(*rim, centre);
+    EXPECT_NEAR(edge.farthest, 16.0f, 1e-2f) << "the rim's outer edge is the blast radius";
+    EXPECT_GT(edge.nearest, 15.0f);
+    for (const Reach& r : {filled, edge}) {
+        EXPECT_GT(r.lowest, 0.0f) << "above the ground's top";
+        EXPECT_LT(r.highest, 0.1f) << "lying flat on it";
+    }
+    EXPECT_EQ(disc->GetComponent<Collider>(), nullptr) << "pictures only: nothing may bump into them";
+    EXPECT_EQ(rim->GetComponent<Collider>(), nullptr);
+
+    world.Frame(); // the bomb's start: its fuse begins
+    world.Seconds(8.0);
+    EXPECT_FALSE(armed.ActiveInHierarchy());
 }
 
 TEST_F(HazardsInGame, TheTransporterEffectAndTheLauncherShotAreComplete) {
