@@ -52,6 +52,13 @@ INSTANTIATE_TEST_SUITE_P(
                                     ball.isKinematic = true;
                                     ball.GetTransform().SetPosition({0.5f, 0, 0});
                                 }},
+                      MoverCase{"KinematicTriggerTeleported",
+                                [](TriggerScene&, Rigidbody& ball) {
+                                    // a teleport: a kinematic body whose own collider is a trigger
+                                    ball.isKinematic = true;
+                                    ball.GetComponent<Collider>()->isTrigger = true;
+                                    ball.GetTransform().SetPosition({0.5f, 0, 0});
+                                }},
                       MoverCase{"TriggerMovedOntoResting",
                                 [](TriggerScene& s, Rigidbody& ball) {
                                     ball.isKinematic = true;

@@ -306,6 +306,56 @@ TEST_F(Queries, ColliderOnAnotherLayerIsCarriedWithItsBody) {
     EXPECT_EQ(hit->collider->AttachedRigidbody(), nullptr) << "not a part of the ball";
 }
 
+struct BoundsCase {
+    const char* name;
+    std::function<Collider&(Object&)> build; // on an object at (1, 2, 3)
+    Quaternion rotation;
+    Vector3 scale;
+    Vector3 size;
+};
+
+class ColliderBounds : public PhysicsScene, public ::testing::WithParamInterface<BoundsCase> {};
+
+TEST_P(ColliderBounds, HoldTheShapeAsTurnedAndScaled) {
+    const BoundsCase& c = GetParam();
+    Object& o = Make("Thing", {1, 2, 3});
+    o.GetTransform().SetRotation(c.rotation);
+    o.GetTransform().SetLocalScale(c.scale);
+    const Bounds bounds = c.build(o).WorldBounds();
+    EXPECT_TRUE(Vector3::Distance(bounds.center, {1, 2, 3}) < 1e-5f);
+    EXPECT_TRUE(Vector3::Distance(bounds.size, c.size) < 1e-5f)
+        << bounds.size.x << " " << bounds.size.y << " " << bounds.size.z;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ColliderBounds,
+                         ::testing::Values(BoundsCase{"BoxStoodUp",
+                                                      [](Object& o) -> Collider& {
+                                                          auto& box = o.AddComponent<BoxCollider>();
+                                                          box.size = {4, 1, 1};
+                                                          return box;
+                                                      },
+                                                      Quaternion::Euler(0, 0, 90),
+                                                      Vector3::One(),
+                                                      {1, 4, 1}},
+                                           BoundsCase{"SphereTakesTheLargestScale",
+                                                      [](Object& o) -> Collider& {
+                                                          return o.AddComponent<SphereCollider>();
+                                                      },
+                                                      Quaternion::Identity(),
+                                                      {1, 3, 2},
+                                                      {3, 3, 3}},
+                                           BoundsCase{"CapsuleTurnedAndStretched",
+                                                      [](Object& o) -> Collider& {
+                                                          auto& capsule = o.AddComponent<CapsuleCollider>();
+                                                          capsule.direction = 0;
+                                                          capsule.height = 3;
+                                                          return capsule;
+                                                      },
+                                                      Quaternion::Euler(0, 90, 0),
+                                                      {2, 1, 1},
+                                                      {1, 1, 6}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Queries, TemplatesAreNeverInTheWorldButCanBeMeasured) {
     Object& star = scene.CreateTemplate("Star");
     star.GetTransform().SetLocalScale({2, 3, 2});
