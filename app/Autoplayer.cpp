@@ -27,11 +27,12 @@
 #include "platform/UISystem.h"
 
 namespace {
-constexpr float kHorizon = 2.6f;    // seconds of flight each plan looks ahead
-constexpr int kPlanEvery = 3;       // frames between plans
-constexpr int kTapSpacing = 5;      // frames between two taps in play
-constexpr int kMenuWait = 20;       // frames the bot looks at a menu before it presses
-constexpr float kActionMargin = 40; // a plan must beat flying on by this much
+constexpr float kHorizon = 2.6f;            // seconds of flight each plan looks ahead
+constexpr int kPlanEvery = 3;               // frames between plans
+constexpr int kTapSpacing = 5;              // frames between two taps in play
+constexpr int kMenuWait = 20;               // frames the bot looks at a menu before it presses
+constexpr float kActionMargin = 40;         // a plan must beat flying on by this much
+constexpr long long kStuckFrames = 12 * 30; // no score for this long: the stars hold the ball in orbit
 
 float Flat(const Vector3& a, const Vector3& b) {
     return std::hypot(a.x - b.x, a.z - b.z);
@@ -97,6 +98,7 @@ void Autoplayer::PlayMenus() {
             menuFrames = 0;
             inGame = true;
             gameStartFrame = frame;
+            lastProgressFrame = frame;
         }
         return;
     }
@@ -292,6 +294,20 @@ void Autoplayer::Steer() {
     const BodyManager* bm = FindOn<BodyManager>(e, "BodyManager");
     const int queued = bm ? bm->GetStarCount() : 0;
 
+    // Held in an orbit that scores nothing: take the stars away one by one and fly on.
+    if (frame - lastProgressFrame > kStuckFrames) {
+        for (Object* click : clickTargets) {
+            const auto screen =
+                click ? camera->WorldToScreenPoint(click->GetTransform().Position()) : std::nullopt;
+            if (screen && TapLandsOn(*screen, "BodyClickTrigger", nullptr)) {
+                Tap(*screen);
+                return;
+            }
+        }
+        lastProgressFrame = frame; // nothing left to take away: plan afresh
+        return;
+    }
+
     Choice best;
     best.cost = Cost(predictor.Predict(p, v, stars, aim, target.reach, kHorizon, ground), ball->lives);
     const float flyOn = best.cost;
@@ -350,6 +366,10 @@ void Autoplayer::Remember() {
     Engine& e = engine;
     if (const ScoreManager* sm = FindOn<ScoreManager>(e, "GameManager")) {
         current.score = sm->CurrentPoints();
+        if (current.score != lastProgress) {
+            lastProgress = current.score;
+            lastProgressFrame = e.GetTime().FrameCount();
+        }
     }
     if (const GoalManager* gm = FindOn<GoalManager>(e, "GameManager")) {
         current.goals = gm->CurrentGoalCount();
@@ -408,6 +428,7 @@ void Autoplayer::AfterFrame() {
     groundCache.clear();
     groundMap.clear();
     lastLives = 3;
+    lastProgress = -1;
     sawStillness = sawFall = sawNoPlace = ballWasLost = false;
     if (Done()) {
         engine.Quit();

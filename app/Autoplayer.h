@@ -70,5 +70,7 @@ private:
     std::map<std::pair<int, int>, bool> groundCache;
     std::string groundMap;
     int lastLives = 3;
+    int lastProgress = -1; // score last seen; a change is progress
+    long long lastProgressFrame = 0;
     bool sawStillness = false, sawFall = false, sawNoPlace = false, ballWasLost = false;
 };
