@@ -23,6 +23,7 @@ struct RunOptions {
     // record and replay
     std::string recordFile;
     std::string replayFile;
+    std::string pathPicture; // --path-png FILE
     // services
     std::string player;
     bool offline = false;

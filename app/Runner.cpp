@@ -15,6 +15,7 @@
 #include "app/Autoplayer.h"
 #include "app/GameSetup.h"
 #include "app/InputScript.h"
+#include "app/PathPicture.h"
 #include "app/Recording.h"
 #include "app/Services.h"
 #include "platform/Engine.h"
@@ -101,6 +102,7 @@ int RunHeadless(const RunOptions& requested, const std::string& executablePath) 
 
     InputScript script;
     Recording record;
+    PathPicture picture;
     std::shared_ptr<SceneLoader> loader;
     try {
         if (!options.inputScript.empty()) {
@@ -177,6 +179,9 @@ int RunHeadless(const RunOptions& requested, const std::string& executablePath) 
             }
             frameMs.push_back(
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            if (!options.pathPicture.empty()) {
+                picture.Observe(engine);
+            }
             if (dump && dumpAt.contains(frame)) {
                 dump << StateDump::Write(engine) << '\n';
             }
@@ -191,6 +196,9 @@ int RunHeadless(const RunOptions& requested, const std::string& executablePath) 
         return 2;
     }
     engine.Shutdown();
+    if (!options.pathPicture.empty() && !picture.Write(options.pathPicture)) {
+        return 2;
+    }
     if (!options.recordFile.empty()) {
         record.frames = engine.GetTime().FrameCount();
         try {

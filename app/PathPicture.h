@@ -1,0 +1,28 @@
+// app/PathPicture.h — a picture of a game from above: the ground, the ball's whole path, the
+// stars it used and the goals it took (--path-png FILE).
+#pragma once
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/Bounds.h"
+#include "platform/Vector3.h"
+
+class Engine;
+
+class PathPicture {
+public:
+    // Notes what this frame shows: where the ball is, new stars, goals that just died.
+    void Observe(Engine& engine);
+    // Draws what was seen; false (with a message on stderr) when the file cannot be written.
+    bool Write(const std::string& path) const;
+
+private:
+    std::vector<Vector3> path;
+    std::vector<Vector3> stars;
+    std::vector<Vector3> goals;
+    std::vector<Bounds> ground;
+    std::set<unsigned long long> seenStars;
+    std::set<unsigned long long> seenGoals;
+    std::set<unsigned long long> seenGround;
+};
