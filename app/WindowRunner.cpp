@@ -1,6 +1,7 @@
 // app/WindowRunner.cpp
 #include "app/WindowRunner.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -8,6 +9,7 @@
 #include <thread>
 
 #include "app/Assets.h"
+#include "app/Autoplayer.h"
 #include "app/GameSetup.h"
 #include "app/InputScript.h"
 #include "app/Services.h"
@@ -117,6 +119,67 @@ std::int64_t ToTicks(Clock::duration d) {
 unsigned long long ClockSeed() {
     return static_cast<unsigned long long>(Clock::now().time_since_epoch().count());
 }
+
+// Real frame time, and the sleep that holds the frame-rate target without spinning.
+class FramePacer {
+public:
+    // The real time since the previous frame started (the first frame counts as 1/30 s).
+    std::int64_t FrameTicks() {
+        const Clock::time_point now = Clock::now();
+        const std::int64_t ticks =
+            started ? std::clamp(ToTicks(now - last), std::int64_t(1), kLongestFrameTicks) : kFixedFrameTicks;
+        last = now;
+        if (!started) {
+            deadline = now;
+            started = true;
+        }
+        return ticks;
+    }
+    // Sleeps to the next frame's start; a frame that ran late starts the count again.
+    void SleepToNextFrame(int targetFrameRate) {
+        const int rate = targetFrameRate > 0 ? targetFrameRate : kUncappedFrameRate;
+        const auto period = std::chrono::microseconds(1000000 / rate);
+        deadline += period;
+        const Clock::time_point now = Clock::now();
+        if (deadline < now - period) {
+            deadline = now;
+        }
+        std::this_thread::sleep_until(deadline);
+    }
+
+private:
+    bool started = false;
+    Clock::time_point last;
+    Clock::time_point deadline;
+};
+
+// When a capture run takes its picture: at a frame, or that many frames after a tag first shows.
+class Capture {
+public:
+    explicit Capture(const WindowOptions& o) : options(o), from(o.screenshotTag.empty() ? 0 : -1) {}
+
+    bool Due(long long frame) const { return from >= 0 && frame == from + options.screenshotFrame; }
+    // Notes the first frame whose scene holds an object with the awaited tag.
+    void Watch(const Scene& scene, long long frame) {
+        if (from < 0 && scene.FindWithTag(options.screenshotTag)) {
+            from = frame;
+        }
+    }
+    int Write(const Image& image) {
+        taken = true;
+        if (!WritePng(options.screenshot, image)) {
+            std::fprintf(stderr, "pullstar: cannot write the screenshot %s\n", options.screenshot.c_str());
+            return 2;
+        }
+        return 0;
+    }
+    bool Taken() const { return taken; }
+
+private:
+    const WindowOptions& options;
+    long long from; // the frame the count starts from; -1 while the tag has not shown
+    bool taken = false;
+};
 } // namespace
 
 bool WindowAvailable() {
@@ -125,10 +188,11 @@ bool WindowAvailable() {
 
 int RunWindowed(const RunOptions& options, const WindowOptions& windowOptions,
                 const std::string& executablePath) {
-    const bool takingScreenshot = !windowOptions.screenshot.empty();
+    const bool capturing = !windowOptions.screenshot.empty();
     std::string error;
     SdlWindow::Options open;
     open.fullscreen = windowOptions.fullscreen;
+    open.hidden = capturing;
     // the window outlives the engine, whose renderer needs its context to the end
     const std::unique_ptr<SdlWindow> window = SdlWindow::Open(open, error);
     if (!window) {
@@ -140,7 +204,7 @@ int RunWindowed(const RunOptions& options, const WindowOptions& windowOptions,
     GlRenderer* renderer = nullptr;
     try {
         GlRenderer::Options drawing;
-        if (takingScreenshot) {
+        if (capturing) {
             drawing.width = kScreenWidth; // screenshots have the size of the game's own screen
             drawing.height = kScreenHeight;
         }
@@ -151,7 +215,10 @@ int RunWindowed(const RunOptions& options, const WindowOptions& windowOptions,
         std::fprintf(stderr, "pullstar: %s\n", e.what());
         return 2;
     }
-    engine.GetAudio().SetOutput(OpenAlOutput::OpenDefault());
+    if (!capturing) {
+        // a capture stays silent: voices that end by the clock would make it differ from headless
+        engine.GetAudio().SetOutput(OpenAlOutput::OpenDefault());
+    }
 
     const unsigned long long seed = options.seed ? *options.seed : ClockSeed();
     if (!options.seed) {
@@ -167,12 +234,19 @@ int RunWindowed(const RunOptions& options, const WindowOptions& windowOptions,
             return 2;
         }
     }
+    std::unique_ptr<Autoplayer> bot;
+    if (options.autoplay) {
+        bot = std::make_unique<Autoplayer>(engine, seed, options.games);
+    }
     engine.GetLog().KeepLines(false);
-    engine.GetLog().SetSink([&logFile](const Log::Line& line) {
+    engine.GetLog().SetSink([&logFile, &bot](const Log::Line& line) {
         std::fwrite(line.text.data(), 1, line.text.size(), stdout);
         std::fputc('\n', stdout);
         if (logFile) {
             logFile << line.text << '\n';
+        }
+        if (bot) {
+            bot->OnLogLine(line.text);
         }
     });
 
@@ -192,13 +266,14 @@ int RunWindowed(const RunOptions& options, const WindowOptions& windowOptions,
         return 2;
     }
 
+    Capture capture(windowOptions);
+    renderer->SetDrawing(!capturing);
+    FramePacer pacer;
     int exitCode = 0;
-    bool shotTaken = false;
-    Clock::time_point last = Clock::now();
-    Clock::time_point deadline = last;
     try {
         while (!engine.QuitRequested() &&
-               (!options.frames || engine.GetTime().FrameCount() < *options.frames)) {
+               (!options.frames || engine.GetTime().FrameCount() < *options.frames) &&
+               !(bot && bot->Done())) {
             const SdlWindow::Events events = window->Poll(engine.GetInput());
             if (events.quit) {
                 break;
@@ -208,53 +283,40 @@ int RunWindowed(const RunOptions& options, const WindowOptions& windowOptions,
             }
             const long long frame = engine.GetTime().FrameCount() + 1;
             script.Deliver(engine, frame);
-
-            // Screenshots step like the headless runner, so frame N shows what a headless frame N is.
-            const Clock::time_point now = Clock::now();
-            const std::int64_t ticks =
-                takingScreenshot ? kFixedFrameTicks
-                                 : std::clamp(ToTicks(now - last), std::int64_t(1), kLongestFrameTicks);
-            last = now;
-            if (!takingScreenshot) {
+            if (bot) {
+                bot->BeforeFrame();
+            }
+            if (capturing) {
+                renderer->SetDrawing(capture.Due(frame)); // only the picture's frame is drawn
+            } else {
                 const PixelRect area = window->GameArea();
                 renderer->SetFrameSize(area.w, area.h);
             }
-            engine.RunFrame(frame == 1 && !takingScreenshot ? kFixedFrameTicks : ticks);
-
+            engine.RunFrame(capturing ? kFixedFrameTicks : pacer.FrameTicks());
+            if (bot) {
+                bot->AfterFrame();
+            }
+            if (capturing) {
+                if (capture.Due(frame)) {
+                    exitCode = capture.Write(renderer->ReadFrame());
+                    break;
+                }
+                capture.Watch(engine.GetScene(), frame);
+                continue;
+            }
             const Vector2 drawable = window->DrawableSize();
             renderer->Present(int(drawable.x), int(drawable.y), window->GameArea());
             window->SwapBuffers();
-
-            if (takingScreenshot && frame == windowOptions.screenshotFrame) {
-                if (!WritePng(windowOptions.screenshot, renderer->ReadFrame())) {
-                    std::fprintf(stderr, "pullstar: cannot write the screenshot %s\n",
-                                 windowOptions.screenshot.c_str());
-                    exitCode = 2;
-                }
-                shotTaken = true;
-                break;
-            }
-            if (!takingScreenshot) {
-                // sleep to the next frame's start; a frame that ran late starts the count again
-                const int target = engine.GetTime().TargetFrameRate();
-                const auto period =
-                    std::chrono::microseconds(1000000 / (target > 0 ? target : kUncappedFrameRate));
-                deadline += period;
-                const Clock::time_point after = Clock::now();
-                if (deadline < after - period) {
-                    deadline = after;
-                }
-                std::this_thread::sleep_until(deadline);
-            }
+            pacer.SleepToNextFrame(engine.GetTime().TargetFrameRate());
         }
     } catch (const std::runtime_error& e) {
         std::fflush(stdout);
         std::fprintf(stderr, "%s\n", e.what());
         exitCode = 2;
     }
-    if (takingScreenshot && !shotTaken && exitCode == 0) {
-        std::fprintf(stderr, "pullstar: the run ended before frame %lld; no screenshot was taken\n",
-                     windowOptions.screenshotFrame);
+    if (capturing && !capture.Taken() && exitCode == 0) {
+        std::fprintf(stderr,
+                     "pullstar: the run ended before the screenshot's frame; no screenshot was taken\n");
         exitCode = 2;
     }
     engine.Shutdown();

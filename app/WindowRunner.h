@@ -8,8 +8,12 @@
 class Engine;
 
 struct WindowOptions {
-    std::string screenshot; // a PNG of frame `screenshotFrame`, then a normal quit
+    // A PNG of frame `screenshotFrame`, then a normal quit. Such a run steps 1/30 s per frame like
+    // the headless one, silently and in a hidden window, so frame N shows what a headless frame N
+    // holds. With a tag, the frames count from the first frame that holds an object tagged so.
+    std::string screenshot;
     long long screenshotFrame = 1;
+    std::string screenshotTag;
     bool fullscreen = false;
 };
 

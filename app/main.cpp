@@ -8,6 +8,7 @@
 #include "app/RunOptions.h"
 #include "app/Runner.h"
 #include "app/Services.h"
+#include "app/WindowRunner.h"
 #include "platform/SettingsStore.h"
 
 int main(int argc, char** argv) {
@@ -34,6 +35,15 @@ int main(int argc, char** argv) {
                    "Frame to dump (repeatable); the end of the run is always dumped");
     app.add_option("--log", options.logFile, "Also write the game's log to FILE");
     app.add_flag("--stats", options.stats, "Print frames, wall time and ms per frame to stderr at exit");
+    // the window
+    WindowOptions window;
+    app.add_option("--screenshot", window.screenshot,
+                   "Write a frame as a PNG FILE, then quit (a hidden, silent run)");
+    app.add_option("--screenshot-frame", window.screenshotFrame, "The frame --screenshot writes (default 1)")
+        ->check(CLI::PositiveNumber);
+    app.add_option("--screenshot-tag", window.screenshotTag,
+                   "Count --screenshot-frame from the first frame that holds an object with this tag");
+    app.add_flag("--fullscreen", window.fullscreen, "Start fullscreen (F11 switches)");
     // services and the settings tools
     app.add_option("--player", options.player, "The local leaderboard's user (default: the login name)");
     app.add_flag("--offline", options.offline, "The leaderboard never signs in");
@@ -77,6 +87,20 @@ int main(int argc, char** argv) {
     }
     if (OnlyServiceTools(options)) {
         return RunServiceTools(options);
+    }
+    if (!options.headless) {
+        if (WindowAvailable()) {
+            return RunWindowed(options, window, argv[0]);
+        }
+        if (!window.screenshot.empty()) {
+            std::fprintf(stderr, "pullstar: no display to draw the screenshot on\n");
+            return 2;
+        }
+        std::fprintf(stderr, "pullstar: no display found; running the headless demo instead\n");
+        options.autoplay = true; // the demo plays one game by itself
+        if (options.games == 0) {
+            options.games = 1;
+        }
     }
     return RunHeadless(options, argv[0]);
 }

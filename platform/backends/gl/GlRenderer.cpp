@@ -97,6 +97,10 @@ int GlRenderer::FrameHeight() const {
 void GlRenderer::Draw(Engine& engine, const Camera* camera, const std::vector<MeshRenderer*>& visible,
                       RenderStats& stats) {
     ++frame;
+    stats.drawCalls = 0;
+    if (!drawing) {
+        return;
+    }
     Passes& p = *passes;
     p.target.Ensure(options.width, options.height, options.samples);
     p.target.BindForDrawing();
@@ -142,4 +146,8 @@ void GlRenderer::Present(int drawableWidth, int drawableHeight, const PixelRect&
 
 Image GlRenderer::ReadFrame() const {
     return passes->target.Read();
+}
+
+void GlRenderer::Finish() const {
+    glFinish();
 }

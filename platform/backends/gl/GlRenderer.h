@@ -31,11 +31,15 @@ public:
 
     // the frame
     void SetFrameSize(int width, int height);
+    // While off, frames are culled and counted but not drawn (a capture run that waits for its frame).
+    void SetDrawing(bool on) { drawing = on; }
     int FrameWidth() const;
     int FrameHeight() const;
     // Shows the last frame in the window's game area (letterboxed), for the swap that follows.
     void Present(int drawableWidth, int drawableHeight, const PixelRect& area) const;
     Image ReadFrame() const;
+    // Waits until the GPU has finished every frame so far (for timing).
+    void Finish() const;
 
     bool IsEs() const { return es; }
     bool HasFont() const;
@@ -46,5 +50,6 @@ private:
     std::unique_ptr<Passes> passes;
     Options options;
     bool es = false;
+    bool drawing = true;
     long long frame = 0;
 };

@@ -9,18 +9,35 @@
 #include "platform/Input.h"
 
 namespace {
-// Picks the video driver for the display the environment names, so SDL does not probe (and
-// complain about) the others; elsewhere (phones) SDL's own choice stands.
-const char* PreferredDriver() {
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    const char* x11 = std::getenv("DISPLAY");
-    if (wayland && *wayland) {
-        return "wayland";
+// The video driver for the display the environment names, so SDL does not probe (and complain
+// about) the others. With none named on a Linux desktop, a Wayland compositor may still listen in
+// the runtime directory; without that only the console's own display is left. Elsewhere (phones)
+// SDL's own choice stands.
+struct Driver {
+    const char* name = nullptr;
+    bool named = false; // by DISPLAY or WAYLAND_DISPLAY: worth SDL's own search if it fails
+};
+
+Driver PreferredDriver() {
+    const auto set = [](const char* variable) {
+        const char* value = std::getenv(variable);
+        return value && *value;
+    };
+    if (set("SDL_VIDEODRIVER")) {
+        return {};
     }
-    if (x11 && *x11) {
-        return "x11";
+    if (set("WAYLAND_DISPLAY")) {
+        return {"wayland", true};
     }
-    return nullptr;
+    if (set("DISPLAY")) {
+        return {"x11", true};
+    }
+#if defined(__linux__) && !defined(__ANDROID__)
+    if (!set("XDG_RUNTIME_DIR")) {
+        return {"KMSDRM", false};
+    }
+#endif
+    return {};
 }
 
 bool IsRealDriver(const char* name) {
@@ -35,13 +52,12 @@ bool InitVideo() {
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0"); // a finger is read once, as a finger
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    const char* driver = PreferredDriver();
-    const bool chosen = driver && !std::getenv("SDL_VIDEODRIVER");
-    if (chosen) {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+    const Driver driver = PreferredDriver();
+    if (driver.name) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.name);
     }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        if (!chosen) {
+        if (!driver.named) {
             return false;
         }
         SDL_ResetHint(SDL_HINT_VIDEODRIVER); // the named display did not answer: let SDL look

@@ -1,0 +1,98 @@
+// The pullstar binary with a window: a screenshot of the main menu shows the play control where
+// the scene puts it, and without a display the binary says so once and plays its headless demo.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#include <stb/stb_image.h>
+
+#include "app/WindowTestSupport.h"
+#include "platform/UIElement.h"
+#include "support/Cli.h"
+#include "support/TestWorld.h"
+
+namespace {
+
+struct Png {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+    Color32 At(float x, float y) const {
+        const std::size_t i = (static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)) * 3;
+        return {rgb[i], rgb[i + 1], rgb[i + 2], 255};
+    }
+};
+
+Png Read(const std::string& path) {
+    Png png;
+    int channels = 0;
+    unsigned char* data = stbi_load(path.c_str(), &png.width, &png.height, &channels, 3);
+    if (data) {
+        png.rgb.assign(data, data + png.width * png.height * 3);
+        stbi_image_free(data);
+    }
+    return png;
+}
+
+TEST(WindowScreenshot, FrameNinetyIsTheMainMenuWithItsPlayControl) {
+    REQUIRE_DISPLAY();
+    const std::string dir = MakeTempDir("screenshot");
+    const std::string file = dir + "/menu.png";
+    const CliResult run = RunPullstar("--seed 1 --screenshot " + file + " --screenshot-frame 90");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("Showing Menu"), std::string::npos) << "the game ran and logged as usual";
+    const Png png = Read(file);
+    ASSERT_EQ(png.width, kScreenWidth);
+    ASSERT_EQ(png.height, kScreenHeight);
+
+    // where the scene puts the play control, and in what colour
+    TestWorld world;
+    world.LoadGameScene();
+    world.Frames(90);
+    const UIElement& play = world.Get<UIElement>("PlayButton");
+    const UIElement::Rect r = play.ScreenRect();
+    const Color32 expected = Color32::FromColor(play.color);
+    const Color32 inside = png.At(r.x + 12.0f, r.y + r.h * 0.5f);
+    EXPECT_TRUE(Near(inside, expected, 3)) << Describe(inside) << " vs " << Describe(expected);
+    int lettering = 0; // pixels of its label, far from the control's own colour
+    for (float y = r.y; y < r.y + r.h; ++y) {
+        for (float x = r.x; x < r.x + r.w; ++x) {
+            lettering += !Near(png.At(x, y), expected, 60);
+        }
+    }
+    EXPECT_GT(lettering, 300) << "its label is written over it";
+    std::filesystem::remove_all(dir);
+}
+
+TEST(WindowScreenshot, WithoutADisplayTheBinarySaysSoOnceAndPlaysTheHeadlessDemo) {
+    const std::string dir = MakeTempDir("nodisplay");
+    const auto run = [&](const std::string& args) {
+        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY XDG_DATA_HOME=" + dir + "/data " +
+                                    PULLSTAR_BINARY + " " + args + " >" + dir + "/out 2>" + dir + "/err";
+        const int status = std::system(command.c_str());
+        const auto slurp = [](const std::string& path) {
+            std::ifstream in(path);
+            std::stringstream s;
+            s << in.rdbuf();
+            return s.str();
+        };
+        return CliResult{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(dir + "/out"),
+                         slurp(dir + "/err")};
+    };
+    const CliResult demo = run("--seed 1 --frames 60");
+    EXPECT_EQ(demo.exitCode, 0) << demo.err;
+    EXPECT_EQ(demo.err, "pullstar: no display found; running the headless demo instead\n");
+    EXPECT_NE(demo.out.find("GameManager start called"), std::string::npos);
+
+    const CliResult shot = run("--seed 1 --screenshot " + dir + "/x.png");
+    EXPECT_EQ(shot.exitCode, 2);
+    EXPECT_EQ(shot.err, "pullstar: no display to draw the screenshot on\n");
+    EXPECT_FALSE(std::filesystem::exists(dir + "/x.png"));
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace
