@@ -106,6 +106,36 @@ TEST_F(Sync, ColliderAddedUnderAMovingBodyJoinsItsShape) {
     EXPECT_EQ(hit->collider->AttachedRigidbody(), &ship);
 }
 
+TEST_F(Sync, BodyLosingAColliderKeepsTheRest) {
+    Rigidbody& ship = Ball("Ship", {0, 0, 0});
+    Object& wing = Make("Wing", {0, 0, 2}, &ship.GetObject());
+    Collider& wingBox = AddBox(wing);
+    Step();
+    ASSERT_EQ(physics.OverlapSphere({0, 0, 2}, 0.1f).size(), 1u);
+    wingBox.SetEnabled(false);
+    ship.ClearConstraints(); // settings pushed while the shape waits to be rebuilt
+    wing.GetScene().Destroy(wing);
+    world.Frame();
+    EXPECT_TRUE(physics.OverlapSphere({0, 0, 2}, 0.1f).empty());
+    EXPECT_EQ(physics.OverlapSphere({0, 0, 0}, 0.1f).size(), 1u);
+    ship.SetVelocity({0, 0, 3});
+    Steps(10);
+    EXPECT_NEAR(ship.Position().z, 0.6f, 1e-4f);
+}
+
+TEST_F(Sync, BodyWhoseOnlyColliderIsOffMeetsNothing) {
+    Rigidbody& ghost = Ball("Ghost", {0, 0, 0});
+    Rigidbody& ball = Ball("Ball", {-3, 0, 0});
+    Step();
+    ghost.GetComponent<Collider>()->SetEnabled(false);
+    ghost.ClearConstraints(); // settings pushed while the body has no shape
+    ball.SetVelocity({6, 0, 0});
+    world.Seconds(1.0);
+    EXPECT_TRUE(ContactsOf(ball).entries.empty());
+    EXPECT_EQ(ghost.Position(), Vector3::Zero());
+    EXPECT_NEAR(ball.Velocity().x, 6.0f, 1e-5f);
+}
+
 // A busy little world: boxes tumbling onto the ground and each other, a kinematic sweeper, a
 // trigger, an explosion half-way. Returns every pose, to compare bits.
 std::vector<float> BusyRun() {

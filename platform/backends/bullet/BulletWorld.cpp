@@ -301,9 +301,12 @@ void BulletWorld::Detach(ColliderState& c) {
     if (c.role == ColliderState::Role::Part) {
         BodyState& b = *c.body;
         Erase(b.parts, &c);
-        // Out of the world until its shape is rebuilt at the next sync: the old shape may name
-        // this collider's.
+        // Out of the world, and shapeless, until its shape is rebuilt at the next sync: the old
+        // shape may name this collider's, which may be freed before then.
         RemoveFromWorld(b);
+        if (b.body) {
+            b.body->setCollisionShape(&b.empty);
+        }
         b.shapeDirty = true;
     } else if (c.role == ColliderState::Role::Standalone && c.object && c.object->getBroadphaseHandle()) {
         dynamics->removeCollisionObject(c.object.get());
