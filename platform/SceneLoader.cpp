@@ -609,6 +609,90 @@ void Builder::CheckControls() {
     scene.ForEachObject(visit);
 }
 
+// Finds the first key that an object block repeats: JSON allows it, but the last one would win
+// silently, so a scene file that says a thing twice is refused.
+class DuplicateKeyFinder final : public nlohmann::json_sax<json> {
+public:
+    std::string duplicatePath;
+
+    bool null() override { return Value(); }
+    bool boolean(bool) override { return Value(); }
+    bool number_integer(json::number_integer_t) override { return Value(); }
+    bool number_unsigned(json::number_unsigned_t) override { return Value(); }
+    bool number_float(json::number_float_t, const std::string&) override { return Value(); }
+    bool string(std::string&) override { return Value(); }
+    bool binary(json::binary_t&) override { return Value(); }
+    bool start_object(std::size_t) override {
+        Value();
+        frames.push_back({true, {}, {}, 0});
+        return true;
+    }
+    bool key(std::string& k) override {
+        Frame& f = frames.back();
+        if (k != "//" && !f.keys.insert(k).second) {
+            f.current = k;
+            duplicatePath = Path();
+            return false;
+        }
+        f.current = k;
+        return true;
+    }
+    bool end_object() override {
+        frames.pop_back();
+        return true;
+    }
+    bool start_array(std::size_t) override {
+        Value();
+        frames.push_back({false, {}, {}, 0});
+        return true;
+    }
+    bool end_array() override {
+        frames.pop_back();
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+
+private:
+    struct Frame {
+        bool isObject;
+        std::set<std::string> keys;
+        std::string current;
+        std::size_t index;
+    };
+    // Counts array entries, so paths name them.
+    bool Value() {
+        if (!frames.empty() && !frames.back().isObject) {
+            ++frames.back().index;
+        }
+        return true;
+    }
+    std::string Path() const {
+        std::string path;
+        for (const Frame& f : frames) {
+            path += "/" + (f.isObject ? f.current : std::to_string(f.index - 1));
+        }
+        return path;
+    }
+    std::vector<Frame> frames;
+};
+
+// Parses the text once to reject what the loader must never read: broken JSON and repeated keys.
+void CheckText(const std::string& text, const std::string& file) {
+    try {
+        const json parsed = json::parse(text);
+        (void)parsed;
+    } catch (const json::parse_error& e) {
+        throw SceneError(file + ": not valid JSON: " + e.what());
+    }
+    DuplicateKeyFinder finder;
+    json::sax_parse(text, &finder);
+    if (!finder.duplicatePath.empty()) {
+        throw SceneError(file + ": " + finder.duplicatePath + ": the key is given twice in one block");
+    }
+}
+
 } // namespace
 
 SceneLoader::SceneLoader(std::string file, ClipProvider clipProvider)
@@ -620,13 +704,8 @@ SceneLoader::SceneLoader(std::string file, ClipProvider clipProvider)
     std::ostringstream content;
     content << in.rdbuf();
     text = content.str();
-    // parse once now, so a broken file stops the program before the first frame
-    try {
-        const json parsed = json::parse(text);
-        (void)parsed;
-    } catch (const json::parse_error& e) {
-        throw SceneError(path + ": not valid JSON: " + e.what());
-    }
+    // checked once now, so a broken file stops the program before the first frame
+    CheckText(text, path);
 }
 
 SceneLoader SceneLoader::FromText(std::string content, std::string label, ClipProvider clipProvider) {
@@ -634,12 +713,7 @@ SceneLoader SceneLoader::FromText(std::string content, std::string label, ClipPr
     loader.path = std::move(label);
     loader.text = std::move(content);
     loader.clips = std::move(clipProvider);
-    try {
-        const json parsed = json::parse(loader.text);
-        (void)parsed;
-    } catch (const json::parse_error& e) {
-        throw SceneError(loader.path + ": not valid JSON: " + e.what());
-    }
+    CheckText(loader.text, loader.path);
     return loader;
 }
 

@@ -43,6 +43,8 @@ TEST(SceneFile, BadFilesStopWithTheFileThePathAndWhatWasWrong) {
          "test scene: /objects/0/components/0/mesh: no mesh named \"teapot\""},
         {R"({"objects": [{"name": "B", "components": [{"type": "UIElement"}, {"type": "Button", "onClick": ["/B#Camera.Go"]}]}]})",
          "test scene: /B: Button.onClick: no Camera on /B"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Camera", "fieldOfView": 40, "fieldOfView": 50}]}]})",
+         "test scene: /objects/0/components/0/fieldOfView: the key is given twice in one block"},
     };
     for (const Case& c : cases) {
         TestWorld world;
