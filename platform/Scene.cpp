@@ -5,27 +5,13 @@
 
 #include "platform/ComponentRegistry.h"
 #include "platform/Engine.h"
+#include "platform/PassiveFieldVisitor.h"
 
 namespace {
 // Points references that name something inside a copied tree at its copy.
-class RemapVisitor final : public FieldVisitor {
+class RemapVisitor final : public PassiveFieldVisitor {
 public:
     explicit RemapVisitor(const std::map<const Handled*, Handled*>& m) : mapping(m) {}
-
-    void Field(const char*, int&) override {}
-    void Field(const char*, float&) override {}
-    void Field(const char*, bool&) override {}
-    void Field(const char*, std::string&) override {}
-    void Field(const char*, Vector2&) override {}
-    void Field(const char*, Vector3&) override {}
-    void Field(const char*, Color&) override {}
-    void Field(const char*, Gradient&) override {}
-    void Field(const char*, LayerMask&) override {}
-    void Field(const char*, std::vector<std::string>&) override {}
-    void Field(const char*, std::vector<AnimationState>&) override {}
-    void Field(const char*, std::shared_ptr<AudioClip>&) override {}
-    void Field(const char*, std::shared_ptr<Mesh>&) override {}
-    void Field(const char*, Material&) override {}
 
 protected:
     void RefField(const char*, const RefSlot& slot) override { Remap(slot.id); }
