@@ -106,7 +106,6 @@ int GlMeshPass::Draw(const std::vector<MeshRenderer*>& visible, const GlView& vi
     glUniform3f(program.Uniform("uLightDirection"), kLightDirection.x, kLightDirection.y, kLightDirection.z);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
-    glDisable(GL_CULL_FACE); // generated discs and rings are seen from both sides
 
     int drawCalls = 0;
     for (Group* g : order) {
@@ -124,9 +123,16 @@ int GlMeshPass::Draw(const std::vector<MeshRenderer*>& visible, const GlView& vi
             } else {
                 glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
             }
+            // A blended shape shows its front faces only, so a closed one is one layer (a
+            // flattened cylinder's two caps do not glow twice). Front faces wind clockwise on the
+            // screen: the camera's flip of Z mirrors them.
+            glEnable(GL_CULL_FACE);
+            glFrontFace(GL_CW);
+            glCullFace(GL_BACK);
         } else {
             glDisable(GL_BLEND);
             glDepthMask(GL_TRUE);
+            glDisable(GL_CULL_FACE); // opaque open shapes (discs, rings) show from both sides
         }
         glUniform1i(program.Uniform("uShading"), int(g->shading));
 
@@ -146,20 +152,11 @@ int GlMeshPass::Draw(const std::vector<MeshRenderer*>& visible, const GlView& vi
                                   reinterpret_cast<const void*>(column * 4 * sizeof(float)));
             glVertexAttribDivisor(location, 1);
         }
-        const GLsizei instances = static_cast<GLsizei>(g->instances.size());
-        if (g->blended && g->shading != Shading::Additive) {
-            // A translucent shape shows one layer, its nearest surface, whatever its winding:
-            // depth first, then colour where the depth matches.
-            glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-            glDepthMask(GL_TRUE);
-            glDrawElementsInstanced(GL_TRIANGLES, entry->indexCount, GL_UNSIGNED_INT, nullptr, instances);
-            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-            glDepthMask(GL_FALSE);
-            ++drawCalls;
-        }
-        glDrawElementsInstanced(GL_TRIANGLES, entry->indexCount, GL_UNSIGNED_INT, nullptr, instances);
+        glDrawElementsInstanced(GL_TRIANGLES, entry->indexCount, GL_UNSIGNED_INT, nullptr,
+                                static_cast<GLsizei>(g->instances.size()));
         ++drawCalls;
     }
+    glDisable(GL_CULL_FACE);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glBindVertexArray(0);
