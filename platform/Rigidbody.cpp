@@ -76,6 +76,7 @@ Vector3 Rigidbody::Position() const {
 void Rigidbody::AddForce(const Vector3& force, ForceMode mode) {
     if (mode == ForceMode::Force) {
         pendingForce += force;
+        NoteForces();
     } else if (!isKinematic && mass > 0.0f) {
         SetVelocity(Velocity() + force / mass);
     }
@@ -84,10 +85,12 @@ void Rigidbody::AddForce(const Vector3& force, ForceMode mode) {
 void Rigidbody::AddTorque(const Vector3& torque, ForceMode mode) {
     if (mode == ForceMode::Force) {
         pendingTorque += torque;
+        NoteForces();
     } else if (btRigidBody* body = BulletWorld::Simulated(state.get()); body && !isKinematic) {
         body->applyTorqueImpulse(ToBullet(torque));
     } else {
         pendingTorque += torque / Physics::kStep; // the same turn, given over the next step
+        NoteForces();
     }
 }
 
@@ -160,6 +163,8 @@ void Rigidbody::OnDestroyed() {
     OnDisabled();
 }
 
-bool Rigidbody::InWorld() const {
-    return BulletWorld::Simulated(state.get()) != nullptr;
+void Rigidbody::NoteForces() {
+    if (state && state->joined) {
+        state->world.NoteForces();
+    }
 }

@@ -62,7 +62,7 @@ private:
     friend class BulletWorld;
     Vector3 MaskLinear(const Vector3& v) const;
     Vector3 MaskAngular(const Vector3& v) const;
-    bool InWorld() const;
+    void NoteForces(); // tells the world a push waits for the next step
 
     std::unique_ptr<BodyState> state; // never copied
     // what the body carries while it is out of the world

@@ -541,6 +541,7 @@ void BulletWorld::SyncBody(BodyState& b) {
     if (!(BodySettings::Of(rb) == b.applied)) {
         ApplySettings(b);
     }
+    ApplyForces(b);
     bool moved = false;
     if (!b.stamp.Matches(o)) {
         if (t.LossyScale() != b.scale) {
@@ -652,7 +653,7 @@ void BulletWorld::WriteBack(BodyState& b) {
     Transform& t = o.GetTransform();
     t.SetPosition(FromBullet(now.getOrigin()));
     t.SetRotation(FromBullet(now.getRotation()));
-    b.stamp.Record(o);
+    b.stamp.RecordOwn(o); // nothing else on the chain moved during the step
 }
 
 // --- standalone colliders -----------------------------------------------------------------------
@@ -703,6 +704,20 @@ void BulletWorld::Sync() {
             SyncStandalone(*c);
         }
     }
+    forcesPending = false; // each body took its forces above
+}
+
+void BulletWorld::ApplyForces(BodyState& b) {
+    // Bullet sums them until the end of the next step.
+    Rigidbody& rb = b.owner;
+    if (rb.pendingForce != Vector3::Zero()) {
+        b.body->applyCentralForce(ToBullet(rb.pendingForce));
+        rb.pendingForce = Vector3::Zero();
+    }
+    if (rb.pendingTorque != Vector3::Zero()) {
+        b.body->applyTorque(ToBullet(rb.pendingTorque));
+        rb.pendingTorque = Vector3::Zero();
+    }
 }
 
 void BulletWorld::Step(float seconds) {
@@ -710,16 +725,11 @@ void BulletWorld::Step(float seconds) {
         Sync();
     }
     UpdateIterations();
-    for (BodyState* b : bodies) {
-        Rigidbody& rb = b->owner;
-        if (rb.pendingForce != Vector3::Zero()) {
-            b->body->applyCentralForce(ToBullet(rb.pendingForce));
-            rb.pendingForce = Vector3::Zero();
+    if (forcesPending) {
+        for (BodyState* b : bodies) {
+            ApplyForces(*b);
         }
-        if (rb.pendingTorque != Vector3::Zero()) {
-            b->body->applyTorque(ToBullet(rb.pendingTorque));
-            rb.pendingTorque = Vector3::Zero();
-        }
+        forcesPending = false;
     }
     dynamics->stepSimulation(seconds, 0, seconds);
     for (BodyState* b : bodies) {

@@ -43,6 +43,8 @@ public:
     void Forget(const Collider& collider); // it is about to be freed
     // Gives Bullet a body's settings now rather than at the next sync.
     void ApplySettings(BodyState& body);
+    // A body in the world was given a force for the next step.
+    void NoteForces() { forcesPending = true; }
     // The Bullet body while it is in the simulation.
     static btRigidBody* Simulated(const BodyState* body);
 
@@ -92,6 +94,7 @@ private:
     void AddToWorld(BodyState& b);
     void RemoveFromWorld(BodyState& b);
     void UpdateIterations();
+    void ApplyForces(BodyState& b);
     void WriteBack(BodyState& b);
     // standalone colliders
     void SyncStandalone(ColliderState& c);
@@ -118,6 +121,7 @@ private:
     std::vector<ColliderState*> colliders; // joined, in joining order
     bool membershipDirty = false;
     bool iterationsDirty = true;
+    bool forcesPending = false; // forces added since the last sync
     std::uint32_t nextSerial = 0;
     std::uint32_t nextEpoch = 0;
 

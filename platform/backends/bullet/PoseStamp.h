@@ -26,6 +26,15 @@ public:
         }
     }
 
+    // After the object alone changed (its body was written back), with the chain as recorded.
+    void RecordOwn(const Object& object) {
+        if (counts.empty()) {
+            Record(object);
+        } else {
+            counts[0] = object.GetTransform().ChangeCount();
+        }
+    }
+
     void Invalidate() { counts.clear(); }
 
 private:
