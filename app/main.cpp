@@ -44,6 +44,15 @@ int main(int argc, char** argv) {
     app.add_option("--screenshot-tag", window.screenshotTag,
                    "Count --screenshot-frame from the first frame that holds an object with this tag");
     app.add_flag("--fullscreen", window.fullscreen, "Start fullscreen (F11 switches)");
+    app.add_flag("--autoplay", options.autoplay, "Let the bot play: it presses the menu controls and taps the screen");
+    app.add_option("--games", options.games, "With --autoplay: end the run after N games")->check(CLI::PositiveNumber);
+    app.add_option("--summary", options.summaryFile, "With --autoplay: append one JSON line per finished game to FILE");
+    app.add_option("--record", options.recordFile, "Write what the run needs to be repeated exactly to FILE");
+    app.add_option("--replay", options.replayFile, "Repeat a recorded run on a temporary copy of its starting store")
+        ->check(CLI::ExistingFile);
+    app.add_option(
+        "--path-png", options.pathPicture,
+        "Draw the game from above to a PNG FILE: the ground, the ball's path, stars and goals taken");
     // services and the settings tools
     app.add_option("--player", options.player, "The local leaderboard's user (default: the login name)");
     app.add_flag("--offline", options.offline, "The leaderboard never signs in");
