@@ -1,6 +1,8 @@
 // platform/Engine.cpp — the fixed frame order.
 #include "platform/Engine.h"
 
+#include <chrono>
+
 #include "platform/AdsClient.h"
 #include "platform/AudioSystem.h"
 #include "platform/Collider.h"
@@ -105,10 +107,14 @@ void Engine::RunFrame(std::int64_t realFrameTicks) {
 
 void Engine::RunPhysics() {
     const int steps = time.TakePhysicsSteps();
+    lastPhysicsSteps = steps;
+    lastPhysicsSeconds = 0.0;
     for (int i = 0; i < steps; ++i) {
         scene->RunPhase(Scene::Phase::PhysicsTick);
+        const auto start = std::chrono::steady_clock::now();
         physics->SyncTransforms();
         physics->Step();
+        lastPhysicsSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         DeliverContacts();
     }
 }
@@ -118,7 +124,8 @@ void Engine::DeliverContacts() {
         const auto deliver = [&](HandleId selfId, HandleId otherId) {
             auto* self = dynamic_cast<Collider*>(Handled::Resolve(selfId));
             auto* other = dynamic_cast<Collider*>(Handled::Resolve(otherId));
-            if (!self || !other || !self->GetObject().ActiveInHierarchy()) {
+            // an earlier handler in this batch may have switched either side off
+            if (!self || !other || !self->IsActiveAndEnabled() || !other->IsActiveAndEnabled()) {
                 return;
             }
             // the hook goes to the object that carries the collider, and to the body's object

@@ -69,6 +69,12 @@ public:
     bool QuitRequested() const { return quitRequested; }
     int SceneLoadCount() const { return sceneLoads; }
 
+    // What the last frame's physics steps took: how many ran and their wall time (pushing code's
+    // changes into the simulation, the steps and the write-back; not the physics ticks or
+    // contact hooks). Benchmarks set the rest of the frame against it.
+    int LastPhysicsSteps() const { return lastPhysicsSteps; }
+    double LastPhysicsSeconds() const { return lastPhysicsSeconds; }
+
     // Runs one frame of the given real duration (the headless runner: 1/30 s).
     void RunFrame(std::int64_t realFrameTicks = Time::kTicksPerSecond / 30);
     // The normal end of a run: quit hooks, then the store is flushed.
@@ -98,6 +104,8 @@ private:
     SceneBuilder sceneBuilder;
     int pendingLoad = -1;
     int sceneLoads = 0;
+    int lastPhysicsSteps = 0;
+    double lastPhysicsSeconds = 0.0;
     bool quitRequested = false;
     bool shutDown = false;
 };
