@@ -158,3 +158,24 @@ TEST_F(Scheduling, ScriptedDrawsComeFirstThenTheSeededGenerator) {
     }
 }
 } // namespace
+
+namespace {
+struct BaseTimer : Behaviour {
+    int fired = 0;
+    void Fire() { ++fired; }
+};
+struct DerivedTimer : BaseTimer {};
+
+TEST(Registry, ADerivedTypeCallsTheOperationsOfItsRegisteredBase) {
+    ComponentRegistry& registry = ComponentRegistry::Get();
+    registry.Add<BaseTimer>("BaseTimer").Action("Fire", &BaseTimer::Fire);
+    registry.Add<DerivedTimer>("DerivedTimer");
+    registry.Inherit<DerivedTimer, BaseTimer>();
+    TestWorld world;
+    world.Load(R"({"objects": [{"name": "T", "components": [{"type": "DerivedTimer"}]}]})");
+    DerivedTimer& timer = world.Get<DerivedTimer>("T");
+    timer.Invoke("Fire", 0.0f);
+    world.Frame();
+    EXPECT_EQ(timer.fired, 1);
+}
+} // namespace
