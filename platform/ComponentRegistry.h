@@ -58,7 +58,7 @@ public:
         return Builder(e);
     }
     // Lets a derived type inherit the operations of a registered base ("GoalDeath" on goals).
-    template <class Derived, class Base> void Inherit() { Find(typeid(Derived))->base = Find(typeid(Base)); }
+    template <class Derived, class Base> void Inherit() { byType.at(typeid(Derived))->base = Find(typeid(Base)); }
 
     const Entry* Find(std::string_view name) const;
     const Entry* Find(std::type_index type) const;
