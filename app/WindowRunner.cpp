@@ -1,7 +1,6 @@
 // app/WindowRunner.cpp
 #include "app/WindowRunner.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -10,6 +9,7 @@
 
 #include "app/Assets.h"
 #include "app/Autoplayer.h"
+#include "app/FramePacer.h"
 #include "app/GameSetup.h"
 #include "app/InputScript.h"
 #include "app/Services.h"
@@ -105,53 +105,13 @@ bool PauseForBackground(Engine& engine) {
 #if PULLSTAR_HAS_WINDOW
 
 namespace {
-using Clock = std::chrono::steady_clock;
+using Clock = FramePacer::Clock;
 
 constexpr std::int64_t kFixedFrameTicks = Time::kTicksPerSecond / 30;
-// A stall (a dragged window, a debugger) counts as one long frame, not as many physics steps.
-constexpr std::int64_t kLongestFrameTicks = Time::kTicksPerSecond / 10;
-constexpr int kUncappedFrameRate = 60;
-
-std::int64_t ToTicks(Clock::duration d) {
-    return std::chrono::duration_cast<std::chrono::microseconds>(d).count() * Time::kTicksPerSecond / 1000000;
-}
 
 unsigned long long ClockSeed() {
     return static_cast<unsigned long long>(Clock::now().time_since_epoch().count());
 }
-
-// Real frame time, and the sleep that holds the frame-rate target without spinning.
-class FramePacer {
-public:
-    // The real time since the previous frame started (the first frame counts as 1/30 s).
-    std::int64_t FrameTicks() {
-        const Clock::time_point now = Clock::now();
-        const std::int64_t ticks =
-            started ? std::clamp(ToTicks(now - last), std::int64_t(1), kLongestFrameTicks) : kFixedFrameTicks;
-        last = now;
-        if (!started) {
-            deadline = now;
-            started = true;
-        }
-        return ticks;
-    }
-    // Sleeps to the next frame's start; a frame that ran late starts the count again.
-    void SleepToNextFrame(int targetFrameRate) {
-        const int rate = targetFrameRate > 0 ? targetFrameRate : kUncappedFrameRate;
-        const auto period = std::chrono::microseconds(1000000 / rate);
-        deadline += period;
-        const Clock::time_point now = Clock::now();
-        if (deadline < now - period) {
-            deadline = now;
-        }
-        std::this_thread::sleep_until(deadline);
-    }
-
-private:
-    bool started = false;
-    Clock::time_point last;
-    Clock::time_point deadline;
-};
 
 // When a capture run takes its picture: at a frame, or that many frames after a tag first shows.
 class Capture {
@@ -292,7 +252,7 @@ int RunWindowed(const RunOptions& options, const WindowOptions& windowOptions,
                 const PixelRect area = window->GameArea();
                 renderer->SetFrameSize(area.w, area.h);
             }
-            engine.RunFrame(capturing ? kFixedFrameTicks : pacer.FrameTicks());
+            engine.RunFrame(capturing ? kFixedFrameTicks : pacer.FrameTicks(Clock::now()));
             if (bot) {
                 bot->AfterFrame();
             }
@@ -307,7 +267,8 @@ int RunWindowed(const RunOptions& options, const WindowOptions& windowOptions,
             const Vector2 drawable = window->DrawableSize();
             renderer->Present(int(drawable.x), int(drawable.y), window->GameArea());
             window->SwapBuffers();
-            pacer.SleepToNextFrame(engine.GetTime().TargetFrameRate());
+            std::this_thread::sleep_until(
+                pacer.NextFrameDue(Clock::now(), engine.GetTime().TargetFrameRate()));
         }
     } catch (const std::runtime_error& e) {
         std::fflush(stdout);
