@@ -45,9 +45,12 @@ std::optional<Vector2> Camera::WorldToScreenPoint(const Vector3& world) const {
 }
 
 bool Camera::PassesCulling(const Bounds& b) const {
+    return PassesCulling(CullingMatrix(), b);
+}
+
+bool Camera::PassesCulling(const Matrix4& m, const Bounds& b) {
     // Clip-space test of the box's eight corners against each plane: culled only when every
     // corner lies outside the same plane.
-    const Matrix4 m = CullingMatrix();
     const Vector3 lo = b.Min();
     const Vector3 hi = b.Max();
     int outside[6] = {0, 0, 0, 0, 0, 0};

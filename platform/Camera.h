@@ -34,6 +34,8 @@ public:
     bool HasCullingOverride() const { return cullingOverride.has_value(); }
     // Whether a world box touches the culling volume.
     bool PassesCulling(const Bounds& worldBounds) const;
+    // The same test against a culling matrix taken once for many boxes.
+    static bool PassesCulling(const Matrix4& culling, const Bounds& worldBounds);
 
     float Aspect() const;
     void Fields(FieldVisitor& v) override;

@@ -1,5 +1,6 @@
 // platform/Component.h — a part of an object; behaviours override the hooks they need.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -71,4 +72,7 @@ private:
     bool created = false;
     bool started = false;
     bool enableDelivered = false; // OnEnabled ran and OnDisabled has not since
+    // the scene's typed lists this component belongs to, learnt for the first `typeSlotsKnown`
+    std::uint64_t typeSlots = 0;
+    int typeSlotsKnown = 0;
 };

@@ -10,9 +10,17 @@
 RenderSystem::RenderSystem() = default;
 RenderSystem::~RenderSystem() = default;
 
+namespace {
+template <class T> std::vector<T*> OnActiveObjects(const Scene& scene) {
+    std::vector<T*> found = scene.ComponentsOfType<T>();
+    std::erase_if(found, [](const T* c) { return !c->GetObject().ActiveInHierarchy(); });
+    return found;
+}
+} // namespace
+
 Camera* RenderSystem::MainCamera(const Scene& scene) const {
-    for (const auto& root : scene.Roots()) {
-        if (Camera* c = root->GetComponentInChildren<Camera>(); c && c->IsActiveAndEnabled()) {
+    for (Camera* c : scene.ComponentsOfType<Camera>()) {
+        if (c->IsActiveAndEnabled()) {
             return c;
         }
     }
@@ -25,14 +33,9 @@ void RenderSystem::Frame(Engine& engine) {
     stats = {};
     visible.clear();
 
-    std::vector<TrailRenderer*> trails;
-    std::vector<ParticleSystem*> emitters;
-    std::vector<MeshRenderer*> renderers;
-    for (const auto& root : scene.Roots()) {
-        root->GetComponentsInChildren(trails, false);
-        root->GetComponentsInChildren(emitters, false);
-        root->GetComponentsInChildren(renderers, false);
-    }
+    const std::vector<TrailRenderer*> trails = OnActiveObjects<TrailRenderer>(scene);
+    const std::vector<ParticleSystem*> emitters = OnActiveObjects<ParticleSystem>(scene);
+    const std::vector<MeshRenderer*> renderers = OnActiveObjects<MeshRenderer>(scene);
     for (TrailRenderer* t : trails) {
         if (t->IsEnabled()) {
             t->Sample(time.Seconds());
@@ -50,12 +53,14 @@ void RenderSystem::Frame(Engine& engine) {
             }
         }
     }
+    // the culling hook has run: the matrix holds for the whole pass
+    const Matrix4 culling = camera ? camera->CullingMatrix() : Matrix4();
     for (MeshRenderer* r : renderers) {
         if (!r->IsEnabled()) {
             continue;
         }
         ++stats.renderers;
-        if (camera && !camera->PassesCulling(r->WorldBounds())) {
+        if (camera && !Camera::PassesCulling(culling, r->WorldBounds())) {
             ++stats.culled;
             continue;
         }

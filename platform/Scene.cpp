@@ -2,6 +2,8 @@
 #include "platform/Scene.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdlib>
 
 #include "platform/ComponentRegistry.h"
 #include "platform/Engine.h"
@@ -153,44 +155,85 @@ void Scene::DontDestroyOnLoad(Object& object) {
 
 // --- look-ups -----------------------------------------------------------------------------------
 
-void Scene::ForEachObject(const std::function<void(Object&)>& visit) const {
-    const std::function<void(Object&)> walk = [&](Object& o) {
-        visit(o);
-        for (const auto& child : o.children) {
-            walk(*child);
-        }
-    };
-    for (const auto& root : roots) {
-        walk(*root);
+namespace {
+// Depth-first, parent before children; stops as soon as `visit` returns true.
+template <class Visit> bool Walk(Object& o, Visit& visit) {
+    if (visit(o)) {
+        return true;
     }
+    for (const auto& child : o.Children()) {
+        if (Walk(*child, visit)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+template <class Visit> void WalkAll(const std::vector<std::unique_ptr<Object>>& roots, Visit visit) {
+    for (const auto& root : roots) {
+        if (Walk(*root, visit)) {
+            return;
+        }
+    }
+}
+
+// Depth-first over active objects only: an inactive object hides its whole subtree.
+template <class Visit> bool WalkActive(Object& o, Visit& visit) {
+    if (!o.ActiveSelf()) {
+        return false;
+    }
+    if (visit(o)) {
+        return true;
+    }
+    for (const auto& child : o.Children()) {
+        if (WalkActive(*child, visit)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+template <class Visit> void WalkAllActive(const std::vector<std::unique_ptr<Object>>& roots, Visit visit) {
+    for (const auto& root : roots) {
+        if (WalkActive(*root, visit)) {
+            return;
+        }
+    }
+}
+} // namespace
+
+void Scene::ForEachObject(const std::function<void(Object&)>& visit) const {
+    WalkAll(roots, [&visit](Object& o) {
+        visit(o);
+        return false;
+    });
 }
 
 Object* Scene::Find(std::string_view name) const {
     Object* found = nullptr;
-    ForEachObject([&](Object& o) {
-        if (!found && o.name == name && o.ActiveInHierarchy()) {
-            found = &o;
-        }
+    WalkAllActive(roots, [&](Object& o) {
+        found = o.name == name ? &o : nullptr;
+        return found != nullptr;
     });
     return found;
 }
 
 Object* Scene::FindWithTag(std::string_view tag) const {
     Object* found = nullptr;
-    ForEachObject([&](Object& o) {
-        if (!found && o.tag == tag && o.ActiveInHierarchy()) {
-            found = &o;
-        }
+    WalkAllActive(roots, [&](Object& o) {
+        found = o.tag == tag ? &o : nullptr;
+        return found != nullptr;
     });
     return found;
 }
 
 std::vector<Object*> Scene::FindObjectsWithTag(std::string_view tag) const {
     std::vector<Object*> found;
-    ForEachObject([&](Object& o) {
-        if (o.tag == tag && o.ActiveInHierarchy()) {
+    WalkAllActive(roots, [&](Object& o) {
+        if (o.tag == tag) {
             found.push_back(&o);
         }
+        return false;
     });
     return found;
 }
@@ -235,13 +278,19 @@ int Scene::NameToLayer(std::string_view name) const {
 
 std::size_t Scene::ObjectCount() const {
     std::size_t count = 0;
-    ForEachObject([&](Object&) { ++count; });
+    WalkAll(roots, [&](Object&) {
+        ++count;
+        return false;
+    });
     return count;
 }
 
 std::size_t Scene::ComponentCount() const {
     std::size_t count = 0;
-    ForEachObject([&](Object& o) { count += o.components.size(); });
+    WalkAll(roots, [&](Object& o) {
+        count += o.components.size();
+        return false;
+    });
     return count;
 }
 
@@ -315,7 +364,7 @@ void Scene::OnComponentEnabledChanged(Component& c, bool enabled) {
     }
 }
 
-void Scene::RebuildOrder() {
+void Scene::RebuildOrder() const {
     if (!orderDirty) {
         return;
     }
@@ -324,6 +373,22 @@ void Scene::RebuildOrder() {
         CollectComponents(*root, order, false);
     }
     orderDirty = false;
+    ++orderVersion;
+}
+
+const std::vector<Component*>& Scene::Ticking() {
+    RebuildOrder();
+    if (tickingVersion != orderVersion || startsSinceTicking) {
+        ticking.clear();
+        for (Component* c : order) {
+            if (c->started) {
+                ticking.push_back(c);
+            }
+        }
+        tickingVersion = orderVersion;
+        startsSinceTicking = false;
+    }
+    return ticking;
 }
 
 void Scene::RunPendingStarts() {
@@ -332,17 +397,18 @@ void Scene::RunPendingStarts() {
     for (Component* c : snapshot) {
         if (c->created && !c->started && c->IsActiveAndEnabled()) {
             c->started = true;
+            startsSinceTicking = true;
             c->Start();
         }
     }
 }
 
 void Scene::RunPhase(Phase phase) {
-    RebuildOrder();
-    // A copy: a tick may add objects, which join the order from the next phase on.
-    const std::vector<Component*> snapshot = order;
+    // A copy: a tick may add objects, which join the order from the next phase on. Only started
+    // components tick, and none starts during a phase, so the started ones are all it needs.
+    const std::vector<Component*> snapshot = Ticking();
     for (Component* c : snapshot) {
-        if (!c->started || !c->IsActiveAndEnabled()) {
+        if (!c->IsActiveAndEnabled()) {
             continue;
         }
         switch (phase) {
@@ -357,6 +423,45 @@ void Scene::RunPhase(Phase phase) {
             break;
         }
     }
+}
+
+// --- typed lists --------------------------------------------------------------------------------
+
+namespace {
+std::vector<bool (*)(const Component&)>& TypeTests() {
+    static std::vector<bool (*)(const Component&)> tests;
+    return tests;
+}
+} // namespace
+
+int Scene::RegisterTypeSlot(TypeTest test) {
+    std::vector<TypeTest>& tests = TypeTests();
+    if (tests.size() >= 64) {
+        std::abort(); // more kinds of typed list than a component's mask holds
+    }
+    tests.push_back(test);
+    return static_cast<int>(tests.size()) - 1;
+}
+
+const std::vector<Component*>& Scene::TypedComponents(int slot) const {
+    RebuildOrder();
+    const std::vector<TypeTest>& tests = TypeTests();
+    if (typedVersion != orderVersion || typed.size() < tests.size()) {
+        typed.assign(tests.size(), {});
+        for (Component* c : order) {
+            for (int i = c->typeSlotsKnown; i < static_cast<int>(tests.size()); ++i) {
+                if (tests[std::size_t(i)](*c)) {
+                    c->typeSlots |= std::uint64_t{1} << i;
+                }
+            }
+            c->typeSlotsKnown = static_cast<int>(tests.size());
+            for (std::uint64_t bits = c->typeSlots; bits != 0; bits &= bits - 1) {
+                typed[std::size_t(std::countr_zero(bits))].push_back(c);
+            }
+        }
+        typedVersion = orderVersion;
+    }
+    return typed[std::size_t(slot)];
 }
 
 void Scene::RunQuitHooks() {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/Object.h"
@@ -57,6 +58,22 @@ public:
     const std::string& LayerName(int layer) const { return layerNames.at(layer); }
     int NameToLayer(std::string_view name) const; // -1 when no layer has that name
 
+    // Every component that is a T, in scene order, on active and inactive objects alike (not
+    // templates). Kept per type until the hierarchy changes, for the systems that visit every
+    // renderer, element or camera each frame; callers filter by activity themselves.
+    template <class T> std::vector<T*> ComponentsOfType() const {
+        static_assert(std::is_base_of_v<Component, T>);
+        static const int slot =
+            RegisterTypeSlot([](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; });
+        const std::vector<Component*>& all = TypedComponents(slot);
+        std::vector<T*> typed;
+        typed.reserve(all.size());
+        for (Component* c : all) {
+            typed.push_back(static_cast<T*>(c));
+        }
+        return typed;
+    }
+
     // counts, for tests and the soak run
     std::size_t ObjectCount() const;
     std::size_t ComponentCount() const;
@@ -87,14 +104,28 @@ private:
     void Awake(std::vector<Component*>& components);
     void Free(std::unique_ptr<Object>& object);
     std::unique_ptr<Object> CloneTree(const Object& original, std::map<const Handled*, Handled*>& mapping);
-    void RebuildOrder();
+    void RebuildOrder() const;
+    // the started components of the order, which alone can tick
+    const std::vector<Component*>& Ticking();
+
+    // typed lists: each type asked for gets a slot; a component learns once which slots it
+    // belongs to, so a rebuild is one pass over the order without casts
+    using TypeTest = bool (*)(const Component&);
+    static int RegisterTypeSlot(TypeTest test);
+    const std::vector<Component*>& TypedComponents(int slot) const;
 
     Engine& engine;
     std::vector<std::unique_ptr<Object>> roots;
     std::vector<std::unique_ptr<Object>> templates;
     std::array<std::string, 32> layerNames;
-    std::vector<Component*> order; // every component in scene order, rebuilt when dirty
+    mutable std::vector<Component*> order; // every component in scene order, rebuilt when dirty
+    mutable bool orderDirty = true;
+    mutable std::uint64_t orderVersion = 0; // counts the rebuilds
+    std::vector<Component*> ticking;
+    std::uint64_t tickingVersion = ~std::uint64_t{0};
+    bool startsSinceTicking = false;
+    mutable std::vector<std::vector<Component*>> typed; // per slot
+    mutable std::uint64_t typedVersion = ~std::uint64_t{0};
     std::vector<HandleId> pendingDestroy;
-    bool orderDirty = true;
     bool loading = false;
 };

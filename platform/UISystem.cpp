@@ -11,16 +11,9 @@
 #include "platform/UIElement.h"
 
 std::vector<UIElement*> UISystem::Elements(const Scene& scene) const {
-    std::vector<UIElement*> elements;
-    for (const auto& root : scene.Roots()) {
-        std::vector<UIElement*> found;
-        root->GetComponentsInChildren(found, false);
-        for (UIElement* e : found) {
-            if (e->IsVisible()) {
-                elements.push_back(e);
-            }
-        }
-    }
+    std::vector<UIElement*> elements = scene.ComponentsOfType<UIElement>();
+    std::erase_if(elements,
+                  [](const UIElement* e) { return !e->GetObject().ActiveInHierarchy() || !e->IsVisible(); });
     return elements;
 }
 
@@ -35,12 +28,10 @@ UIElement* UISystem::HitTest(const Scene& scene, Vector2 point) const {
 }
 
 void UISystem::BeginFrame(Scene& scene, Input& input, float realDelta) {
-    for (const auto& root : scene.Roots()) {
-        std::vector<Animator*> animators;
-        root->GetComponentsInChildren(animators, false);
-        for (Animator* a : animators) {
-            a->Advance(realDelta);
-        }
+    std::vector<Animator*> animators = scene.ComponentsOfType<Animator>();
+    std::erase_if(animators, [](const Animator* a) { return !a->GetObject().ActiveInHierarchy(); });
+    for (Animator* a : animators) {
+        a->Advance(realDelta);
     }
     UIElement* hit = HitTest(scene, input.PointerPosition());
     input.SetPointerOverUI(hit != nullptr);
