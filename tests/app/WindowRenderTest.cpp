@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "app/WindowTestSupport.h"
+#include "fakes/FakeAds.h"
+#include "fakes/FakeLeaderboard.h"
 #include "game/effects/DisableFrustrumCulling.h"
 #include "platform/Camera.h"
 #include "platform/Mesh.h"
@@ -310,6 +312,72 @@ TEST_F(WindowRender, WorldTextIsDrawnAtItsObject) {
     };
     EXPECT_GT(brightAround({-3, 0, 0}), 20);
     EXPECT_EQ(brightAround({3, 0, 0}), 0);
+}
+
+// A green button fills the middle of the screen under the overlays.
+const char* kUnderOverlay = R"({"objects": [
+  {"name": "Camera", "components": [{"type": "Camera", "backgroundColor": [0.05, 0.06, 0.08, 1]}]},
+  {"name": "Go", "components": [
+    {"type": "UIElement", "position": [0, 0], "size": [1280, 720], "color": [0.1, 0.8, 0.3, 1]}, {"type": "Button"}]}
+]})";
+
+TEST_F(WindowRender, TheLeaderboardDimsTheGameAroundACardThatMarksThePlayersOwnRow) {
+    auto owned = std::make_unique<FakeLeaderboard>();
+    FakeLeaderboard& board = *owned;
+    world.engine.SetLeaderboard(std::move(owned));
+    world.Load(kUnderOverlay);
+    const Color32 green = rig->At(Draw(), 20, 20);
+
+    board.signedIn = true;
+    for (int rank = 1; rank <= 10; ++rank) {
+        board.screen.top.push_back({rank, "player" + std::to_string(rank), 1000 - rank});
+    }
+    // the rows of the own mark, found down the card's left margin
+    const auto markedRows = [&](const Image& frame) {
+        std::vector<int> rows;
+        const Color32 mark = Color32::FromColor({0.18f, 0.24f, 0.34f, 1.0f});
+        for (int y = 0; y < frame.height; ++y) {
+            if (Near(frame.Pixel(DrawingRig::PixelX(300), y), mark, 2)) {
+                rows.push_back(y);
+            }
+        }
+        return rows;
+    };
+    board.screen.user = LeaderboardRow{3, "player3", 997};
+    board.ShowLeaderboardUI();
+    Image frame = Draw();
+    const Color32 dimmed = rig->At(frame, 20, 20);
+    EXPECT_LT(dimmed.g, green.g / 3) << "the game shows through, dimmed: " << Describe(dimmed);
+    EXPECT_GT(dimmed.g, 10) << Describe(dimmed);
+    EXPECT_TRUE(Near(rig->At(frame, 300, 90), Color32::FromColor({0.11f, 0.13f, 0.18f, 1}), 2)) << "the card";
+    const std::vector<int> amongTheBest = markedRows(frame);
+    ASSERT_FALSE(amongTheBest.empty()) << "the player's row among the ten is marked";
+
+    board.screen.user = LeaderboardRow{14, "me", 12};
+    frame = Draw();
+    const std::vector<int> belowTheBest = markedRows(frame);
+    ASSERT_FALSE(belowTheBest.empty()) << "the player's own row below the ten is marked";
+    EXPECT_GT(belowTheBest.front(), amongTheBest.back()) << "below the tenth row";
+}
+
+TEST_F(WindowRender, AnAdvertCoversTheWholeScreen) {
+    auto owned = std::make_unique<FakeAds>();
+    FakeAds& ads = *owned;
+    world.engine.SetAds(std::move(owned));
+    world.Load(kUnderOverlay);
+    ads.Initialise("pullstar", true);
+    ads.Show("video");
+    const Image frame = Draw();
+    const Color32 advert = Color32::FromColor({0.03f, 0.03f, 0.05f, 1});
+    for (const Vector2 at :
+         {Vector2(5, 5), Vector2(1275, 5), Vector2(5, 715), Vector2(1275, 715), Vector2(640, 40)}) {
+        EXPECT_TRUE(Near(rig->At(frame, at.x, at.y), advert, 1)) << at.x << "," << at.y;
+    }
+    int lettering = 0;
+    for (int x = 0; x < frame.width; ++x) {
+        lettering += frame.Pixel(x, DrawingRig::PixelY(320)).r > 150;
+    }
+    EXPECT_GT(lettering, 10) << "its line is written across the middle";
 }
 
 } // namespace

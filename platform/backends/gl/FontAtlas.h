@@ -44,6 +44,7 @@ public:
     bool HasGlyph(char32_t codePoint) const { return glyphs.contains(codePoint); }
 
     static std::vector<char32_t> DecodeUtf8(std::string_view utf8);
+    static std::string EncodeUtf8(const std::vector<char32_t>& codePoints);
 
 private:
     struct Glyph {

@@ -14,6 +14,7 @@
 #include "platform/UIElement.h"
 #include "platform/UISystem.h"
 #include "platform/backends/gl/DrawnColor.h"
+#include "platform/backends/gl/FontAtlas.h"
 
 namespace {
 // the UI's own colours, for the parts of controls the scene does not colour
@@ -24,6 +25,7 @@ constexpr Color kOverlayDim{0.02f, 0.03f, 0.05f, 0.82f};
 constexpr Color kOverlayCard{0.11f, 0.13f, 0.18f, 1.0f};
 constexpr Color kAdvert{0.03f, 0.03f, 0.05f, 1.0f};
 constexpr Color kOverlayText{0.92f, 0.94f, 0.98f, 1.0f};
+constexpr Color kOwnRow{0.18f, 0.24f, 0.34f, 1.0f};
 
 Color Faded(Color c, float alpha) {
     c.a *= alpha;
@@ -32,6 +34,34 @@ Color Faded(Color c, float alpha) {
 
 Color Lightened(const Color& c, float amount) {
     return {c.r + (1.0f - c.r) * amount, c.g + (1.0f - c.g) * amount, c.b + (1.0f - c.b) * amount, c.a};
+}
+
+// A player's name as one line: control characters would break the row.
+std::string PrintableName(const std::string& name) {
+    std::string printable = name;
+    for (char& c : printable) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            c = '?';
+        }
+    }
+    return printable;
+}
+
+// The text cut short with an ellipsis where it is wider than the room for it.
+std::string Fitted(const FontAtlas& font, const std::string& text, float size, float width) {
+    if (font.Width(text, size) <= width) {
+        return text;
+    }
+    std::vector<char32_t> points = FontAtlas::DecodeUtf8(text);
+    std::string cut;
+    while (!points.empty()) {
+        points.pop_back();
+        cut = FontAtlas::EncodeUtf8(points) + "\u2026";
+        if (font.Width(cut, size) <= width) {
+            break;
+        }
+    }
+    return cut;
 }
 
 struct Box {
@@ -115,29 +145,67 @@ void GlUiPass::AddElement(const UIElement& element, const FontAtlas* font, bool 
     }
 }
 
-void GlUiPass::AddOverlay(const std::vector<std::string>& lines, bool fullScreen, const FontAtlas* font) {
-    const float w = float(kScreenWidth), h = float(kScreenHeight);
-    Box card{w * 0.5f - 380.0f, h * 0.5f - 290.0f, 760.0f, 580.0f};
-    if (fullScreen) {
-        batch.AddRect(0, 0, w, h, kAdvert);
-        card = {80.0f, 80.0f, w - 160.0f, h - 160.0f};
-    } else {
-        batch.AddRect(0, 0, w, h, kOverlayDim);
-        batch.AddRect(card.x, card.y, card.w, card.h, kOverlayCard, 22.0f);
+void GlUiPass::AddLeaderboard(const LeaderboardScreen& screen, const FontAtlas* font) {
+    const Box card{kScreenWidth * 0.5f - 380.0f, kScreenHeight * 0.5f - 300.0f, 760.0f, 600.0f};
+    batch.AddRect(0, 0, float(kScreenWidth), float(kScreenHeight), kOverlayDim);
+    batch.AddRect(card.x, card.y, card.w, card.h, kOverlayCard, 22.0f);
+    if (!font) {
+        return;
     }
+    const FontAtlas& f = *font;
+    AddText(batch, f, screen.title, 46.0f, card.x, card.y + 16.0f, card.w, 70.0f, "center", kOverlayText);
+    const float rowHeight = 38.0f, size = 28.0f;
+    const float top = card.y + 96.0f;
+    const auto addRow = [&](const LeaderboardRow& row, float y, bool own) {
+        if (own) {
+            batch.AddRect(card.x + 24.0f, y, card.w - 48.0f, rowHeight, kOwnRow, 8.0f);
+        }
+        const Color text = own ? kAccent : kOverlayText;
+        AddText(batch, f, std::to_string(row.rank), size, card.x + 24.0f, y, 76.0f, rowHeight, "right", text);
+        AddText(batch, f, Fitted(f, PrintableName(row.player), size, 420.0f), size, card.x + 120.0f, y,
+                440.0f, rowHeight, "left", text);
+        AddText(batch, f, std::to_string(row.score), size, card.x + card.w - 220.0f, y, 180.0f, rowHeight,
+                "right", text);
+    };
+    bool userShown = false;
+    const std::size_t shown = std::min<std::size_t>(screen.top.size(), 10);
+    for (std::size_t i = 0; i < shown; ++i) {
+        const LeaderboardRow& row = screen.top[i];
+        const bool own = screen.user && screen.user->rank == row.rank && screen.user->player == row.player;
+        userShown = userShown || own;
+        addRow(row, top + rowHeight * float(i), own);
+    }
+    if (screen.top.empty()) {
+        AddText(batch, f, "No scores yet", size, card.x, top + rowHeight * 4.0f, card.w, rowHeight, "center",
+                Faded(kOverlayText, 0.7f));
+    }
+    // the player's own standing below the best ten, when it is not among them
+    const float below = top + rowHeight * 10.0f + 14.0f;
+    if (screen.user && !userShown) {
+        batch.AddRect(card.x + 40.0f, below - 8.0f, card.w - 80.0f, 2.0f, Faded(kOverlayText, 0.25f));
+        addRow(*screen.user, below, true);
+    } else if (!screen.user) {
+        AddText(batch, f, "No score of yours yet", size, card.x, below, card.w, rowHeight, "center",
+                Faded(kOverlayText, 0.7f));
+    }
+    AddText(batch, f, "Tap to close", 22.0f, card.x, card.y + card.h - 44.0f, card.w, 32.0f, "center",
+            Faded(kOverlayText, 0.55f));
+}
+
+void GlUiPass::AddAdvert(const std::vector<std::string>& lines, const FontAtlas* font) {
+    batch.AddRect(0, 0, float(kScreenWidth), float(kScreenHeight), kAdvert);
     if (!font || lines.empty()) {
         return;
     }
-    // the first line is the title, the rest a list beneath it
-    const float titleSize = 46.0f, lineSize = 32.0f;
-    const float titleHeight = font->LineHeight(titleSize) * 1.4f;
-    AddText(batch, *font, lines.front(), titleSize, card.x, card.y + 24.0f, card.w, titleHeight, "center",
+    // the first line large in the middle of the screen, the rest beneath it
+    const float titleSize = 52.0f, lineSize = 32.0f;
+    float y = kScreenHeight * 0.5f - 80.0f;
+    AddText(batch, *font, lines.front(), titleSize, 80.0f, y, kScreenWidth - 160.0f, 90.0f, "center",
             kOverlayText);
-    float y = card.y + 24.0f + titleHeight;
-    const float step = font->LineHeight(lineSize) * 1.15f;
-    for (std::size_t i = 1; i < lines.size() && y + step <= card.y + card.h; ++i, y += step) {
-        AddText(batch, *font, lines[i], lineSize, card.x + 40.0f, y, card.w - 80.0f, step, "center",
-                kOverlayText);
+    y += 100.0f;
+    for (std::size_t i = 1; i < lines.size() && y < kScreenHeight - 60.0f; ++i, y += 44.0f) {
+        AddText(batch, *font, lines[i], lineSize, 80.0f, y, kScreenWidth - 160.0f, 44.0f, "center",
+                Faded(kOverlayText, 0.8f));
     }
 }
 
@@ -149,9 +217,9 @@ void GlUiPass::Build(Engine& engine, const FontAtlas* font) {
         AddElement(*element, font, element == hovered);
     }
     if (engine.GetLeaderboard().OverlayOpen()) {
-        AddOverlay(engine.GetLeaderboard().OverlayLines(), false, font);
+        AddLeaderboard(engine.GetLeaderboard().OverlayContent(), font);
     }
     if (engine.GetAds().OverlayOpen()) {
-        AddOverlay(engine.GetAds().OverlayLines(), true, font);
+        AddAdvert(engine.GetAds().OverlayLines(), font);
     }
 }

@@ -2,9 +2,13 @@
 // sliders and toggles where their (animated) rectangles are, then the leaderboard and advert
 // overlays while they are open. The rectangles are the ones the UI system hit-tests.
 #pragma once
+#include <string>
+#include <vector>
+
 #include "platform/backends/gl/GlSdfBatch.h"
 
 class Engine;
+struct LeaderboardScreen;
 class FontAtlas;
 class UIElement;
 
@@ -21,7 +25,10 @@ public:
 
 private:
     void AddElement(const UIElement& element, const FontAtlas* font, bool hovered);
-    void AddOverlay(const std::vector<std::string>& lines, bool fullScreen, const FontAtlas* font);
+    // the leaderboard's card of the best ten and the player's own row, over the dimmed game
+    void AddLeaderboard(const LeaderboardScreen& screen, const FontAtlas* font);
+    // the advert, over the whole screen
+    void AddAdvert(const std::vector<std::string>& lines, const FontAtlas* font);
 
     GlSdfBatch batch;
 };
