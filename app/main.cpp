@@ -110,6 +110,10 @@ int main(int argc, char** argv) {
         if (options.games == 0) {
             options.games = 1;
         }
+        const int code = RunHeadless(options, argv[0]);
+        std::fprintf(stderr, "pullstar: that was the bot. To play yourself, run pullstar where a display is "
+                             "available (a desktop session, or ssh -X); --headless --input FILE scripts a game.\n");
+        return code;
     }
     return RunHeadless(options, argv[0]);
 }
