@@ -6,40 +6,10 @@
 #include "app/WindowRunner.h"
 #include "app/WindowTestSupport.h"
 #include "game/flow/GameManager.h"
-#include "game/player/PlayerScript.h"
 #include "game/stars/BodyManager.h"
-#include "platform/Camera.h"
-#include "platform/RenderSystem.h"
 #include "support/TestWorld.h"
 
 namespace {
-
-// A game of the real scene, started from its play control and run until the ball is in play;
-// the tutorial is off, so no hint pauses the game under the taps.
-class PlayedGame : public TestWorld {
-public:
-    PlayedGame() {
-        Settings().SetInt("tutorial", 0);
-        LoadGameScene();
-        Frame();
-        Press("PlayButton");
-        ready = RunUntil([this] {
-            const Object* ball = GetScene().FindWithTag("Player");
-            const PlayerScript* player = ball ? ball->GetComponent<PlayerScript>() : nullptr;
-            return player && player->isPlaying;
-        });
-    }
-    bool ready = false;
-
-    GameManager& Manager() { return Get<GameManager>("GameManager"); }
-    int Stars() { return Get<BodyManager>("BodyManager").GetStarCount(); }
-    // Where a point on the ground beside the ball shows in the virtual screen.
-    Vector2 GroundBesideBall(float dx, float dz) {
-        const Vector3 ball = GetScene().FindWithTag("Player")->GetTransform().Position();
-        const Camera* camera = engine.GetRender().MainCamera(GetScene());
-        return camera->WorldToScreenPoint({ball.x + dx, 0.0f, ball.z + dz}).value_or(Vector2());
-    }
-};
 
 #if PULLSTAR_HAS_WINDOW
 

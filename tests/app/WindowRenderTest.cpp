@@ -314,6 +314,26 @@ TEST_F(WindowRender, WorldTextIsDrawnAtItsObject) {
     EXPECT_EQ(brightAround({3, 0, 0}), 0);
 }
 
+TEST_F(WindowRender, TheGamesBallShowsTheColourOfItsLives) {
+    PlayedGame game;
+    ASSERT_TRUE(game.ready);
+    rig->Lend(game.engine);
+    game.Frame();
+    const Object& ball = *game.GetScene().FindWithTag("Player");
+    const Color lives = ball.GetComponent<MeshRenderer>()->material.GetColor();
+    ASSERT_LT(lives.a, 0.01f) << "the palette's colour, alpha 1/255";
+    const Vector2 at = game.engine.GetRender()
+                           .MainCamera(game.GetScene())
+                           ->WorldToScreenPoint(ball.GetTransform().Position())
+                           .value();
+    const Color32 pixel = rig->At(rig->Renderer().ReadFrame(), at.x, at.y);
+    // lit, so darker or lighter than the colour itself, but its channels rank as the colour's do
+    const auto rank = [](float r, float g, float b) { return (r > g) * 4 + (g > b) * 2 + (r > b); };
+    EXPECT_EQ(rank(pixel.r, pixel.g, pixel.b), rank(lives.r, lives.g, lives.b))
+        << Describe(pixel) << " for " << Describe(Color32::FromColor({lives.r, lives.g, lives.b, 1}));
+    EXPECT_GT(std::max({pixel.r, pixel.g, pixel.b}), 90) << "drawn opaque: " << Describe(pixel);
+}
+
 // A green button fills the middle of the screen under the overlays.
 const char* kUnderOverlay = R"({"objects": [
   {"name": "Camera", "components": [{"type": "Camera", "backgroundColor": [0.05, 0.06, 0.08, 1]}]},

@@ -1,17 +1,22 @@
 // tests/app/WindowTestSupport.h — what the window tests share: one hidden window with its
 // context and one renderer (the font and shaders are built once), lent to each test's engine,
-// and the mapping from the virtual screen to the frame's pixels. Without a display the tests
-// that need one skip.
+// the mapping from the virtual screen to the frame's pixels, and a game of the real scene in
+// play. Without a display the tests that need one skip.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
+#include "game/flow/GameManager.h"
+#include "game/player/PlayerScript.h"
+#include "game/stars/BodyManager.h"
+#include "platform/Camera.h"
 #include "platform/Color.h"
 #include "platform/Engine.h"
 #include "platform/Input.h"
 #include "platform/RenderSystem.h"
+#include "support/TestWorld.h"
 
 #if PULLSTAR_HAS_WINDOW
 #include "platform/backends/gl/GlRenderer.h"
@@ -104,3 +109,30 @@ inline bool Near(const Color32& pixel, const Color32& expected, int tolerance) {
 inline std::string Describe(const Color32& c) {
     return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
 }
+
+// A game of the real scene, started from its play control and run until the ball is in play;
+// the tutorial is off, so no hint pauses the game under the taps.
+class PlayedGame : public TestWorld {
+public:
+    PlayedGame() {
+        Settings().SetInt("tutorial", 0);
+        LoadGameScene();
+        Frame();
+        Press("PlayButton");
+        ready = RunUntil([this] {
+            const Object* ball = GetScene().FindWithTag("Player");
+            const PlayerScript* player = ball ? ball->GetComponent<PlayerScript>() : nullptr;
+            return player && player->isPlaying;
+        });
+    }
+    bool ready = false;
+
+    GameManager& Manager() { return Get<GameManager>("GameManager"); }
+    int Stars() { return Get<BodyManager>("BodyManager").GetStarCount(); }
+    // Where a point on the ground beside the ball shows in the virtual screen.
+    Vector2 GroundBesideBall(float dx, float dz) {
+        const Vector3 ball = GetScene().FindWithTag("Player")->GetTransform().Position();
+        const Camera* camera = engine.GetRender().MainCamera(GetScene());
+        return camera->WorldToScreenPoint({ball.x + dx, 0.0f, ball.z + dz}).value_or(Vector2());
+    }
+};

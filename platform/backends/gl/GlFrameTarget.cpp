@@ -36,9 +36,12 @@ void GlFrameTarget::Release() {
 void GlFrameTarget::Ensure(int w, int h, int s) {
     w = std::max(w, 1);
     h = std::max(h, 1);
-    GLint maxSamples = 0;
-    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-    s = std::clamp(s, 0, int(maxSamples));
+    if (maxSamples < 0) {
+        GLint most = 0;
+        glGetIntegerv(GL_MAX_SAMPLES, &most);
+        maxSamples = most;
+    }
+    s = std::clamp(s, 0, maxSamples);
     if (w == width && h == height && s == samples && resolvedFramebuffer) {
         return;
     }

@@ -31,6 +31,7 @@ private:
     int width = 0;
     int height = 0;
     int samples = 0;
+    int maxSamples = -1;          // the context's limit, asked once
     unsigned drawFramebuffer = 0; // multisampled, or the resolved one itself
     unsigned colorBuffer = 0;
     unsigned depthBuffer = 0;
