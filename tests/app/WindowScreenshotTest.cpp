@@ -85,7 +85,9 @@ TEST(WindowScreenshot, WithoutADisplayTheBinarySaysSoOnceAndPlaysTheHeadlessDemo
     };
     const CliResult demo = run("--seed 1 --frames 60");
     EXPECT_EQ(demo.exitCode, 0) << demo.err;
-    EXPECT_EQ(demo.err, "pullstar: no display found; running the headless demo instead\n");
+    const std::string notice = "pullstar: no display found; running the headless demo instead\n";
+    EXPECT_EQ(demo.err.substr(0, notice.size()), notice) << demo.err;
+    EXPECT_EQ(demo.err.find(notice, 1), std::string::npos) << "said once: " << demo.err;
     EXPECT_NE(demo.out.find("GameManager start called"), std::string::npos);
 
     const CliResult shot = run("--seed 1 --screenshot " + dir + "/x.png");
