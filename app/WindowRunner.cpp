@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "app/Assets.h"
@@ -134,34 +135,57 @@ public:
         return 0;
     }
     bool Taken() const { return taken; }
+    const WindowOptions& Options() const { return options; }
 
 private:
     const WindowOptions& options;
     long long from; // the frame the count starts from; -1 while the tag has not shown
     bool taken = false;
 };
-} // namespace
+// One run of the game in the window, from opening it to the normal end.
+class WindowRun {
+public:
+    WindowRun(const RunOptions& o, const WindowOptions& w)
+        : options(o), capture(w), capturing(!w.screenshot.empty()) {}
 
-bool WindowAvailable() {
-    return SdlWindow::DisplayAvailable();
-}
+    // The window, the drawing and the sound, the log, the services and the scene; an exit code
+    // when something cannot be had.
+    std::optional<int> Start(const std::string& executablePath);
+    // Frames until the game quits, the window closes, the frame limit or the bot's last game, or
+    // the screenshot is written.
+    int Play();
 
-int RunWindowed(const RunOptions& options, const WindowOptions& windowOptions,
-                const std::string& executablePath) {
-    const bool capturing = !windowOptions.screenshot.empty();
+private:
+    bool OpenWindow();
+    void ConnectLog();
+    bool KeepsGoing();
+    void PlayFrame(long long frame);
+    void Show();
+
+    const RunOptions& options;
+    Capture capture;
+    const bool capturing;
+    // the window outlives the engine, whose renderer needs its context to the end
+    std::unique_ptr<SdlWindow> window;
+    Engine engine;
+    GlRenderer* renderer = nullptr; // owned by the engine's render system
+    std::unique_ptr<Autoplayer> bot;
+    std::ofstream logFile;
+    InputScript script;
+    std::shared_ptr<SceneLoader> loader;
+    FramePacer pacer;
+};
+
+bool WindowRun::OpenWindow() {
     std::string error;
     SdlWindow::Options open;
-    open.fullscreen = windowOptions.fullscreen;
+    open.fullscreen = capture.Options().fullscreen;
     open.hidden = capturing;
-    // the window outlives the engine, whose renderer needs its context to the end
-    const std::unique_ptr<SdlWindow> window = SdlWindow::Open(open, error);
+    window = SdlWindow::Open(open, error);
     if (!window) {
         std::fprintf(stderr, "pullstar: %s\n", error.c_str());
-        return 2;
+        return false;
     }
-
-    Engine engine;
-    GlRenderer* renderer = nullptr;
     try {
         GlRenderer::Options drawing;
         if (capturing) {
@@ -170,36 +194,22 @@ int RunWindowed(const RunOptions& options, const WindowOptions& windowOptions,
         }
         auto backend = std::make_unique<GlRenderer>(drawing);
         renderer = backend.get();
+        renderer->SetDrawing(!capturing); // a capture draws only its picture's frame
         engine.GetRender().SetBackend(std::move(backend));
     } catch (const GlError& e) {
         std::fprintf(stderr, "pullstar: %s\n", e.what());
-        return 2;
+        return false;
     }
     if (!capturing) {
         // a capture stays silent: voices that end by the clock would make it differ from headless
         engine.GetAudio().SetOutput(OpenAlOutput::OpenDefault());
     }
+    return true;
+}
 
-    const unsigned long long seed = options.seed ? *options.seed : ClockSeed();
-    if (!options.seed) {
-        std::fprintf(stderr, "seed: %llu\n", seed);
-    }
-    engine.GetRandom().Seed(seed);
-
-    std::ofstream logFile;
-    if (!options.logFile.empty()) {
-        logFile.open(options.logFile);
-        if (!logFile) {
-            std::fprintf(stderr, "pullstar: cannot write the log file %s\n", options.logFile.c_str());
-            return 2;
-        }
-    }
-    std::unique_ptr<Autoplayer> bot;
-    if (options.autoplay) {
-        bot = std::make_unique<Autoplayer>(engine, seed, options.games);
-    }
+void WindowRun::ConnectLog() {
     engine.GetLog().KeepLines(false);
-    engine.GetLog().SetSink([&logFile, &bot](const Log::Line& line) {
+    engine.GetLog().SetSink([this](const Log::Line& line) {
         std::fwrite(line.text.data(), 1, line.text.size(), stdout);
         std::fputc('\n', stdout);
         if (logFile) {
@@ -209,11 +219,30 @@ int RunWindowed(const RunOptions& options, const WindowOptions& windowOptions,
             bot->OnLogLine(line.text);
         }
     });
+}
 
+std::optional<int> WindowRun::Start(const std::string& executablePath) {
+    if (!OpenWindow()) {
+        return 2;
+    }
+    const unsigned long long seed = options.seed ? *options.seed : ClockSeed();
+    if (!options.seed) {
+        std::fprintf(stderr, "seed: %llu\n", seed);
+    }
+    engine.GetRandom().Seed(seed);
+    if (!options.logFile.empty()) {
+        logFile.open(options.logFile);
+        if (!logFile) {
+            std::fprintf(stderr, "pullstar: cannot write the log file %s\n", options.logFile.c_str());
+            return 2;
+        }
+    }
+    if (options.autoplay) {
+        bot = std::make_unique<Autoplayer>(engine, seed, options.games);
+    }
+    ConnectLog();
     const std::string assets = FindAssetsDir(executablePath, options.assets);
     const std::string scenePath = options.scene.empty() ? assets + "/scenes/game.json" : options.scene;
-    InputScript script;
-    std::shared_ptr<SceneLoader> loader;
     try {
         if (!options.inputScript.empty()) {
             script = InputScript::Load(options.inputScript);
@@ -225,15 +254,43 @@ int RunWindowed(const RunOptions& options, const WindowOptions& windowOptions,
         std::fprintf(stderr, "%s\n", e.what());
         return 2;
     }
+    return std::nullopt;
+}
 
-    Capture capture(windowOptions);
-    renderer->SetDrawing(!capturing);
-    FramePacer pacer;
+bool WindowRun::KeepsGoing() {
+    const bool framesLeft = !options.frames || engine.GetTime().FrameCount() < *options.frames;
+    return !engine.QuitRequested() && framesLeft && !(bot && bot->Done());
+}
+
+void WindowRun::PlayFrame(long long frame) {
+    script.Deliver(engine, frame);
+    if (bot) {
+        bot->BeforeFrame();
+    }
+    if (capturing) {
+        renderer->SetDrawing(capture.Due(frame));
+    } else {
+        const PixelRect area = window->GameArea();
+        renderer->SetFrameSize(area.w, area.h);
+    }
+    // a capture steps like the headless runner, so its frame N is the headless frame N
+    engine.RunFrame(capturing ? kFixedFrameTicks : pacer.FrameTicks(Clock::now()));
+    if (bot) {
+        bot->AfterFrame();
+    }
+}
+
+void WindowRun::Show() {
+    const Vector2 drawable = window->DrawableSize();
+    renderer->Present(int(drawable.x), int(drawable.y), window->GameArea());
+    window->SwapBuffers();
+    std::this_thread::sleep_until(pacer.NextFrameDue(Clock::now(), engine.GetTime().TargetFrameRate()));
+}
+
+int WindowRun::Play() {
     int exitCode = 0;
     try {
-        while (!engine.QuitRequested() &&
-               (!options.frames || engine.GetTime().FrameCount() < *options.frames) &&
-               !(bot && bot->Done())) {
+        while (KeepsGoing()) {
             const SdlWindow::Events events = window->Poll(engine.GetInput());
             if (events.quit) {
                 break;
@@ -242,33 +299,15 @@ int RunWindowed(const RunOptions& options, const WindowOptions& windowOptions,
                 PauseForBackground(engine);
             }
             const long long frame = engine.GetTime().FrameCount() + 1;
-            script.Deliver(engine, frame);
-            if (bot) {
-                bot->BeforeFrame();
-            }
-            if (capturing) {
-                renderer->SetDrawing(capture.Due(frame)); // only the picture's frame is drawn
+            PlayFrame(frame);
+            if (!capturing) {
+                Show();
+            } else if (capture.Due(frame)) {
+                exitCode = capture.Write(renderer->ReadFrame());
+                break;
             } else {
-                const PixelRect area = window->GameArea();
-                renderer->SetFrameSize(area.w, area.h);
-            }
-            engine.RunFrame(capturing ? kFixedFrameTicks : pacer.FrameTicks(Clock::now()));
-            if (bot) {
-                bot->AfterFrame();
-            }
-            if (capturing) {
-                if (capture.Due(frame)) {
-                    exitCode = capture.Write(renderer->ReadFrame());
-                    break;
-                }
                 capture.Watch(engine.GetScene(), frame);
-                continue;
             }
-            const Vector2 drawable = window->DrawableSize();
-            renderer->Present(int(drawable.x), int(drawable.y), window->GameArea());
-            window->SwapBuffers();
-            std::this_thread::sleep_until(
-                pacer.NextFrameDue(Clock::now(), engine.GetTime().TargetFrameRate()));
         }
     } catch (const std::runtime_error& e) {
         std::fflush(stdout);
@@ -284,6 +323,20 @@ int RunWindowed(const RunOptions& options, const WindowOptions& windowOptions,
     std::fflush(stdout);
     engine.GetRender().SetBackend(nullptr); // GL objects go while the context is current
     return exitCode;
+}
+} // namespace
+
+bool WindowAvailable() {
+    return SdlWindow::DisplayAvailable();
+}
+
+int RunWindowed(const RunOptions& options, const WindowOptions& windowOptions,
+                const std::string& executablePath) {
+    WindowRun run(options, windowOptions);
+    if (const std::optional<int> failed = run.Start(executablePath)) {
+        return *failed;
+    }
+    return run.Play();
 }
 
 #else
