@@ -49,6 +49,7 @@ public:
 protected: // hooks, called by the engine
     friend class Scene;
     friend class Object;
+    friend class ComponentRegistry; // reads which hooks a type overrides
     friend class RenderSystem;
     friend class Engine;
     virtual void Create() {}
@@ -75,4 +76,7 @@ private:
     // the scene's typed lists this component belongs to, learnt for the first `typeSlotsKnown`
     std::uint64_t typeSlots = 0;
     int typeSlotsKnown = 0;
+    // the per-frame hooks its registered type overrides (all for a type never registered)
+    unsigned phaseHooks = 0;
+    bool phaseHooksKnown = false;
 };

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <typeindex>
 #include <variant>
 #include <vector>
@@ -27,7 +28,11 @@ public:
         std::function<std::unique_ptr<Component>(const Component&)> clone;
         std::vector<Action> actions;
         const Entry* base = nullptr; // actions are inherited from a registered base
+        // which per-frame hooks the type overrides (kTickHook, ...): the scene calls no others
+        unsigned phaseHooks = kAllPhaseHooks;
     };
+    static constexpr unsigned kTickHook = 1, kLateTickHook = 2, kPhysicsTickHook = 4;
+    static constexpr unsigned kAllPhaseHooks = kTickHook | kLateTickHook | kPhysicsTickHook;
 
     // Adds operations to a registered type.
     class Builder {
@@ -55,10 +60,13 @@ public:
         Entry& e = AddEntry(std::move(name), typeid(T));
         e.make = [] { return std::make_unique<T>(); };
         e.clone = [](const Component& c) { return std::make_unique<T>(static_cast<const T&>(c)); };
+        e.phaseHooks = PhaseHooksOf<T>();
         return Builder(e);
     }
     // Lets a derived type inherit the operations of a registered base ("GoalDeath" on goals).
-    template <class Derived, class Base> void Inherit() { byType.at(typeid(Derived))->base = Find(typeid(Base)); }
+    template <class Derived, class Base> void Inherit() {
+        byType.at(typeid(Derived))->base = Find(typeid(Base));
+    }
 
     const Entry* Find(std::string_view name) const;
     const Entry* Find(std::type_index type) const;
@@ -69,6 +77,22 @@ public:
 
 private:
     Entry& AddEntry(std::string name, std::type_index type);
+    // A hook counts as overridden unless T's name for it is still Component's own (an override
+    // anywhere between, public or not, counts).
+    template <class T> static constexpr unsigned PhaseHooksOf() {
+        using Hook = void (Component::*)();
+        unsigned hooks = kAllPhaseHooks;
+        if constexpr (requires { requires std::is_same_v<decltype(&T::Tick), Hook>; }) {
+            hooks &= ~kTickHook;
+        }
+        if constexpr (requires { requires std::is_same_v<decltype(&T::LateTick), Hook>; }) {
+            hooks &= ~kLateTickHook;
+        }
+        if constexpr (requires { requires std::is_same_v<decltype(&T::PhysicsTick), Hook>; }) {
+            hooks &= ~kPhysicsTickHook;
+        }
+        return hooks;
+    }
     template <class A> static A ArgumentAs(const ActionArgument& arg) {
         if (const float* f = std::get_if<float>(&arg)) {
             return static_cast<A>(*f);

@@ -309,6 +309,7 @@ void Scene::CollectComponents(Object& object, std::vector<Component*>& out, bool
 }
 
 void Scene::Awake(std::vector<Component*>& components) {
+    startsPending = true;
     // Creation steps first, then enable steps; each re-checks activity, since a creation step
     // may switch its own object off.
     for (Component* c : components) {
@@ -352,6 +353,7 @@ void Scene::OnDeactivated(Object& object) {
 }
 
 void Scene::OnComponentEnabledChanged(Component& c, bool enabled) {
+    startsPending = true;
     if (loading) {
         return;
     }
@@ -376,22 +378,54 @@ void Scene::RebuildOrder() const {
     ++orderVersion;
 }
 
-const std::vector<Component*>& Scene::Ticking() {
+namespace {
+unsigned HookOf(Scene::Phase phase) {
+    switch (phase) {
+    case Scene::Phase::Tick:
+        return ComponentRegistry::kTickHook;
+    case Scene::Phase::LateTick:
+        return ComponentRegistry::kLateTickHook;
+    case Scene::Phase::PhysicsTick:
+        return ComponentRegistry::kPhysicsTickHook;
+    }
+    return ComponentRegistry::kAllPhaseHooks;
+}
+} // namespace
+
+const std::vector<Component*>& Scene::Ticking(Phase phase) {
     RebuildOrder();
     if (tickingVersion != orderVersion || startsSinceTicking) {
-        ticking.clear();
+        for (auto& list : ticking) {
+            list.clear();
+        }
         for (Component* c : order) {
-            if (c->started) {
-                ticking.push_back(c);
+            if (!c->started) {
+                continue;
+            }
+            if (!c->phaseHooksKnown) {
+                const ComponentRegistry::Entry* entry =
+                    ComponentRegistry::Get().Find(std::type_index(typeid(*c)));
+                c->phaseHooks = entry ? entry->phaseHooks : ComponentRegistry::kAllPhaseHooks;
+                c->phaseHooksKnown = true;
+            }
+            for (const Phase p : {Phase::Tick, Phase::LateTick, Phase::PhysicsTick}) {
+                if (c->phaseHooks & HookOf(p)) {
+                    ticking[std::size_t(p)].push_back(c);
+                }
             }
         }
         tickingVersion = orderVersion;
         startsSinceTicking = false;
     }
-    return ticking;
+    return ticking[std::size_t(phase)];
 }
 
 void Scene::RunPendingStarts() {
+    // Only a creation, an enabling or an activation can make a component ready to start.
+    if (!startsPending) {
+        return;
+    }
+    startsPending = false;
     RebuildOrder();
     const std::vector<Component*> snapshot = order;
     for (Component* c : snapshot) {
@@ -405,8 +439,9 @@ void Scene::RunPendingStarts() {
 
 void Scene::RunPhase(Phase phase) {
     // A copy: a tick may add objects, which join the order from the next phase on. Only started
-    // components tick, and none starts during a phase, so the started ones are all it needs.
-    const std::vector<Component*> snapshot = Ticking();
+    // components tick, none starts during a phase, and a type without the phase's hook has
+    // nothing to run, so the list holds just the rest.
+    const std::vector<Component*> snapshot = Ticking(phase);
     for (Component* c : snapshot) {
         if (!c->IsActiveAndEnabled()) {
             continue;

@@ -94,7 +94,10 @@ public:
     void OnActivated(Object& object);
     void OnDeactivated(Object& object);
     void OnComponentEnabledChanged(Component& component, bool enabled);
-    void OnHierarchyChanged() { orderDirty = true; }
+    void OnHierarchyChanged() {
+        orderDirty = true;
+        startsPending = true;
+    }
     bool IsLoading() const { return loading; }
     void SetLoading(bool value) { loading = value; }
 
@@ -105,8 +108,8 @@ private:
     void Free(std::unique_ptr<Object>& object);
     std::unique_ptr<Object> CloneTree(const Object& original, std::map<const Handled*, Handled*>& mapping);
     void RebuildOrder() const;
-    // the started components of the order, which alone can tick
-    const std::vector<Component*>& Ticking();
+    // the started components of the order whose type has the phase's hook, which alone can tick
+    const std::vector<Component*>& Ticking(Phase phase);
 
     // typed lists: each type asked for gets a slot; a component learns once which slots it
     // belongs to, so a rebuild is one pass over the order without casts
@@ -120,10 +123,11 @@ private:
     std::array<std::string, 32> layerNames;
     mutable std::vector<Component*> order; // every component in scene order, rebuilt when dirty
     mutable bool orderDirty = true;
-    mutable std::uint64_t orderVersion = 0; // counts the rebuilds
-    std::vector<Component*> ticking;
+    mutable std::uint64_t orderVersion = 0;         // counts the rebuilds
+    std::array<std::vector<Component*>, 3> ticking; // per phase
     std::uint64_t tickingVersion = ~std::uint64_t{0};
     bool startsSinceTicking = false;
+    bool startsPending = true; // something may have become ready to start since the last pass
     mutable std::vector<std::vector<Component*>> typed; // per slot
     mutable std::uint64_t typedVersion = ~std::uint64_t{0};
     std::vector<HandleId> pendingDestroy;

@@ -8,6 +8,22 @@ const Transform* Transform::ParentTransform() const {
     return parent ? &parent->GetTransform() : nullptr;
 }
 
+bool Transform::IsIdentity() const {
+    return localPosition == Vector3::Zero() && localScale == Vector3::One() && localRotation.x == 0.0f &&
+           localRotation.y == 0.0f && localRotation.z == 0.0f && localRotation.w == 1.0f;
+}
+
+// Most objects hang under holders that stand at the origin (the pool of debris, the goals, the
+// stars): their world pose is their local pose, with no matrices to build or invert.
+const Transform* Transform::PosedParent() const {
+    for (const Transform* parent = ParentTransform(); parent; parent = parent->ParentTransform()) {
+        if (!parent->IsIdentity()) {
+            return ParentTransform();
+        }
+    }
+    return nullptr;
+}
+
 void Transform::SetLocalPosition(const Vector3& p) {
     localPosition = p;
     Touch();
@@ -24,27 +40,27 @@ void Transform::SetLocalScale(const Vector3& s) {
 }
 
 Vector3 Transform::Position() const {
-    const Transform* parent = ParentTransform();
+    const Transform* parent = PosedParent();
     return parent ? parent->TransformPoint(localPosition) : localPosition;
 }
 
 Quaternion Transform::Rotation() const {
-    const Transform* parent = ParentTransform();
+    const Transform* parent = PosedParent();
     return parent ? parent->Rotation() * localRotation : localRotation;
 }
 
 Vector3 Transform::LossyScale() const {
-    const Transform* parent = ParentTransform();
+    const Transform* parent = PosedParent();
     return parent ? Vector3::Scale(parent->LossyScale(), localScale) : localScale;
 }
 
 void Transform::SetPosition(const Vector3& p) {
-    const Transform* parent = ParentTransform();
+    const Transform* parent = PosedParent();
     SetLocalPosition(parent ? parent->InverseTransformPoint(p) : p);
 }
 
 void Transform::SetRotation(const Quaternion& q) {
-    const Transform* parent = ParentTransform();
+    const Transform* parent = PosedParent();
     SetLocalRotation(parent ? parent->Rotation().Inverse() * q : q);
 }
 
@@ -85,6 +101,6 @@ void Transform::LookAt(const Vector3& worldPoint, const Vector3& worldUp) {
 
 Matrix4 Transform::LocalToWorldMatrix() const {
     const Matrix4 local = Matrix4::TRS(localPosition, localRotation, localScale);
-    const Transform* parent = ParentTransform();
+    const Transform* parent = PosedParent();
     return parent ? parent->LocalToWorldMatrix() * local : local;
 }

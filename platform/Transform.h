@@ -58,6 +58,10 @@ public:
 
 private:
     const Transform* ParentTransform() const;
+    // The parent, or none when the parent and all its ancestors stand at the origin unturned and
+    // unscaled (then world and local poses are the same).
+    const Transform* PosedParent() const;
+    bool IsIdentity() const;
     void Touch() { ++changeCount; }
 
     Object& owner;
