@@ -97,7 +97,8 @@ std::unique_ptr<Frame> EmptyFrame() {
 }
 
 struct Measured {
-    double busyMs = 0.0, emptyMs = 0.0;
+    double busyMs = 0.0, emptyMs = 0.0;       // wall time per frame
+    double busyCpuMs = 0.0, emptyCpuMs = 0.0; // CPU time per frame, every thread of the process
     int drawCalls = 0, drawn = 0;
 } measured;
 
@@ -121,16 +122,19 @@ void BM_EmptyFrame(benchmark::State& state) {
     state.counters["drawCalls"] = frame->engine.GetRender().Stats().drawCalls;
 }
 
-BENCHMARK(BM_BusyFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// The GL driver draws on threads of its own (llvmpipe), so the CPU time is the whole process's.
+BENCHMARK(BM_BusyFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime()->UseRealTime();
 
 // Keeps each benchmark's time per frame for the summary line.
 class Collecting : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            const double ms = run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMillisecond ? 1.0 : 1e-6);
-            (run.benchmark_name().find("Busy") != std::string::npos ? measured.busyMs : measured.emptyMs) = ms;
+            const double unit = run.time_unit == benchmark::kMillisecond ? 1.0 : 1e-6;
+            const bool busy = run.benchmark_name().find("Busy") != std::string::npos;
+            (busy ? measured.busyMs : measured.emptyMs) = run.GetAdjustedRealTime() * unit;
+            (busy ? measured.busyCpuMs : measured.emptyCpuMs) = run.GetAdjustedCPUTime() * unit;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -151,10 +155,13 @@ int main(int argc, char** argv) {
     Collecting reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const bool withinLimit = measured.drawCalls <= kDrawCallLimit;
-    std::printf("render: busy frame %.2f ms, empty frame %.2f ms, ratio %.2f; %d renderers in %d draw calls "
-                "(limit %d)%s\n",
-                measured.busyMs, measured.emptyMs, measured.emptyMs > 0 ? measured.busyMs / measured.emptyMs : 0.0,
-                measured.drawn, measured.drawCalls, kDrawCallLimit, withinLimit ? "" : " — OVER THE LIMIT");
+    const auto ratio = [](double a, double b) { return b > 0.0 ? a / b : 0.0; };
+    std::printf(
+        "render: busy frame %.2f ms, empty frame %.2f ms, ratio %.2f (CPU of all threads: %.2f ms and "
+        "%.2f ms, ratio %.2f); %d renderers in %d draw calls (limit %d)%s\n",
+        measured.busyMs, measured.emptyMs, ratio(measured.busyMs, measured.emptyMs), measured.busyCpuMs,
+        measured.emptyCpuMs, ratio(measured.busyCpuMs, measured.emptyCpuMs), measured.drawn,
+        measured.drawCalls, kDrawCallLimit, withinLimit ? "" : " - OVER THE LIMIT");
     benchmark::Shutdown();
     window.reset();
     return withinLimit ? 0 : 1;
