@@ -149,6 +149,9 @@ BulletWorld::BulletWorld() {
     dynamics = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, &broadphase, &solver, &configuration);
     dynamics->setGravity(ToBullet(Physics::kGravity));
     broadphase.getOverlappingPairCache()->setOverlapFilterCallback(filter.get());
+    // A moving proxy's box is stretched ahead of it, so flying debris leaves its box (and is
+    // reinserted into the tree) every few steps instead of every step.
+    broadphase.m_prediction = 2.0f;
     gCompoundChildShapePairCallback = &ChildPairAllowed;
     gCompoundCompoundChildShapePairCallback = &ChildPairAllowed;
 }
