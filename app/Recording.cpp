@@ -1,6 +1,7 @@
 // app/Recording.cpp
 #include "app/Recording.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -9,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/Services.h"
 #include "platform/Engine.h"
 
 namespace fs = std::filesystem;
@@ -95,6 +97,30 @@ void Recording::WriteStore(const std::string& dataDir) const {
     }
 }
 
+void Recording::Begin(const Engine& engine, const RunOptions& options, const std::string& sceneText,
+                      unsigned long long runSeed) {
+    version = PULLSTAR_VERSION;
+    sceneHash = HashOf(sceneText);
+    seed = runSeed;
+    player = LocalPlayerName(options);
+    offline = options.offline;
+    adDelay = options.adDelay;
+    noAds = options.noAds;
+    screen = const_cast<Engine&>(engine).GetInput().ScreenSize();
+    storeFiles = ReadStore(DataDirectory(options).string());
+}
+
+std::int64_t Recording::FrameTicks(long long frame) const {
+    if (frame >= 1 && frame <= static_cast<long long>(frameTicks.size())) {
+        return frameTicks[frame - 1];
+    }
+    return Time::kTicksPerSecond / 30;
+}
+
+bool Recording::LostFocusBefore(long long frame) const {
+    return std::find(focusLost.begin(), focusLost.end(), frame) != focusLost.end();
+}
+
 void Recording::Capture(const Engine& engine, long long frame) {
     Input& input = const_cast<Engine&>(engine).GetInput();
     if (input.QueuedPress()) {
@@ -123,10 +149,20 @@ void Recording::Save(const std::string& path) const {
         list.push_back(e.back ? json{{"frame", e.frame}, {"back", true}}
                               : json{{"frame", e.frame}, {"press", {e.at.x, e.at.y}}});
     }
-    const json doc = {{"pullstarRecording", 1}, {"version", version}, {"sceneHash", sceneHash},
-                      {"seed", seed},           {"player", player},   {"offline", offline},
-                      {"adDelay", adDelay},     {"noAds", noAds},     {"screen", {screen.x, screen.y}},
-                      {"frames", frames},       {"store", store},     {"events", list}};
+    const json doc = {{"pullstarRecording", 1},
+                      {"version", version},
+                      {"sceneHash", sceneHash},
+                      {"seed", seed},
+                      {"player", player},
+                      {"offline", offline},
+                      {"adDelay", adDelay},
+                      {"noAds", noAds},
+                      {"screen", {screen.x, screen.y}},
+                      {"frames", frames},
+                      {"store", store},
+                      {"events", list},
+                      {"frameTicks", frameTicks},
+                      {"focusLost", focusLost}};
     std::ofstream out(path);
     if (!out) {
         throw RecordingError(path + ": cannot write the recording");
@@ -159,6 +195,13 @@ Recording Recording::Load(const std::string& path) {
                 throw RecordingError(path + ": store file name \"" + name + "\" is not a plain file name");
             }
             r.storeFiles[name] = FromBase64(bytes.get<std::string>());
+        }
+        r.frameTicks = doc.value("frameTicks", std::vector<std::int64_t>{});
+        r.focusLost = doc.value("focusLost", std::vector<long long>{});
+        for (const std::int64_t ticks : r.frameTicks) {
+            if (ticks <= 0 || ticks > Time::kTicksPerSecond) {
+                throw RecordingError(path + ": a recorded frame lasts " + std::to_string(ticks) + " ticks");
+            }
         }
         for (const json& e : doc.at("events")) {
             Event event;

@@ -2,6 +2,7 @@
 // seed and behaviour options, the store it started from, the screen, and every input event
 // with its frame.
 #pragma once
+#include <cstdint>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -37,6 +38,10 @@ public:
     long long frames = 0;
     std::map<std::string, std::string> storeFiles; // file name → its bytes, as the run found them
     std::vector<Event> events;
+    // windowed runs: each frame's real duration in ticks, and the frames before which the window
+    // lost its focus (empty for headless runs, whose frames all last 1/30 s)
+    std::vector<std::int64_t> frameTicks;
+    std::vector<long long> focusLost;
 
     // A hash of the scene file's text (FNV-1a, 64 bits, in hex).
     static std::string HashOf(const std::string& text);
@@ -44,8 +49,16 @@ public:
     static std::map<std::string, std::string> ReadStore(const std::string& dataDir);
     void WriteStore(const std::string& dataDir) const;
 
+    // Fills in the run: build, scene, seed, options, screen, and the store as it stands now.
+    void Begin(const Engine& engine, const RunOptions& options, const std::string& sceneText,
+               unsigned long long runSeed);
     // Takes what the engine's input holds for the coming frame.
     void Capture(const Engine& engine, long long frame);
+    void CaptureFrameTime(std::int64_t ticks) { frameTicks.push_back(ticks); }
+    void CaptureFocusLoss(long long frame) { focusLost.push_back(frame); }
+    // What the recorded frame lasted, and whether the window lost its focus before it.
+    std::int64_t FrameTicks(long long frame) const;
+    bool LostFocusBefore(long long frame) const;
     // Queues the recorded events of that frame.
     void Deliver(Engine& engine, long long frame) const;
 

@@ -18,6 +18,7 @@
 #include "app/PathPicture.h"
 #include "app/Recording.h"
 #include "app/Services.h"
+#include "app/WindowRunner.h"
 #include "platform/Engine.h"
 #include "platform/SceneLoader.h"
 #include "platform/StateDump.h"
@@ -114,15 +115,7 @@ int RunHeadless(const RunOptions& requested, const std::string& executablePath) 
             replay->CheckFits(PULLSTAR_VERSION, Recording::HashOf(loader->Text()));
         }
         if (!options.recordFile.empty()) {
-            record.version = PULLSTAR_VERSION;
-            record.sceneHash = Recording::HashOf(loader->Text());
-            record.seed = seed;
-            record.player = LocalPlayerName(options);
-            record.offline = options.offline;
-            record.adDelay = options.adDelay;
-            record.noAds = options.noAds;
-            record.screen = engine.GetInput().ScreenSize();
-            record.storeFiles = Recording::ReadStore(DataDirectory(options).string());
+            record.Begin(engine, options, loader->Text(), seed);
         }
         engine.LoadSceneNow(0);
     } catch (const SceneError& e) {
@@ -160,13 +153,16 @@ int RunHeadless(const RunOptions& requested, const std::string& executablePath) 
                 bot->BeforeFrame();
             }
             if (replay) {
+                if (replay->LostFocusBefore(frame)) {
+                    PauseForBackground(engine); // as the window did when it went to the background
+                }
                 replay->Deliver(engine, frame);
             }
             if (!options.recordFile.empty()) {
                 record.Capture(engine, frame);
             }
             const auto start = std::chrono::steady_clock::now();
-            engine.RunFrame();
+            engine.RunFrame(replay ? replay->FrameTicks(frame) : Time::kTicksPerSecond / 30);
             if (bot) {
                 const std::size_t before = bot->Finished().size();
                 bot->AfterFrame();

@@ -13,6 +13,7 @@
 #include "app/FramePacer.h"
 #include "app/GameSetup.h"
 #include "app/InputScript.h"
+#include "app/Recording.h"
 #include "app/Services.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Engine.h"
@@ -174,6 +175,7 @@ private:
     InputScript script;
     std::shared_ptr<SceneLoader> loader;
     FramePacer pacer;
+    Recording record; // filled when the run is recorded
 };
 
 bool WindowRun::OpenWindow() {
@@ -249,6 +251,9 @@ std::optional<int> WindowRun::Start(const std::string& executablePath) {
         }
         InstallServices(engine, options);
         loader = SetUpGame(engine, scenePath, assets);
+        if (!options.recordFile.empty()) {
+            record.Begin(engine, options, loader->Text(), seed);
+        }
         engine.LoadSceneNow(0);
     } catch (const std::runtime_error& e) {
         std::fprintf(stderr, "%s\n", e.what());
@@ -274,7 +279,12 @@ void WindowRun::PlayFrame(long long frame) {
         renderer->SetFrameSize(area.w, area.h);
     }
     // a capture steps like the headless runner, so its frame N is the headless frame N
-    engine.RunFrame(capturing ? kFixedFrameTicks : pacer.FrameTicks(Clock::now()));
+    const std::int64_t ticks = capturing ? kFixedFrameTicks : pacer.FrameTicks(Clock::now());
+    if (!options.recordFile.empty()) {
+        record.Capture(engine, frame);
+        record.CaptureFrameTime(ticks);
+    }
+    engine.RunFrame(ticks);
     if (bot) {
         bot->AfterFrame();
     }
@@ -295,10 +305,13 @@ int WindowRun::Play() {
             if (events.quit) {
                 break;
             }
+            const long long frame = engine.GetTime().FrameCount() + 1;
             if (events.focusLost) {
                 PauseForBackground(engine);
+                if (!options.recordFile.empty()) {
+                    record.CaptureFocusLoss(frame);
+                }
             }
-            const long long frame = engine.GetTime().FrameCount() + 1;
             PlayFrame(frame);
             if (!capturing) {
                 Show();
@@ -321,6 +334,15 @@ int WindowRun::Play() {
     }
     engine.Shutdown();
     std::fflush(stdout);
+    if (!options.recordFile.empty()) {
+        record.frames = engine.GetTime().FrameCount();
+        try {
+            record.Save(options.recordFile);
+        } catch (const RecordingError& e) {
+            std::fprintf(stderr, "pullstar: %s\n", e.what());
+            exitCode = 2;
+        }
+    }
     engine.GetRender().SetBackend(nullptr); // GL objects go while the context is current
     return exitCode;
 }

@@ -61,3 +61,20 @@ TEST(RecordReplay, ARecordingOfAnotherSceneOrVersionIsRefused) {
     EXPECT_NE(junk.err.find("not a readable recording"), std::string::npos) << junk.err;
 }
 } // namespace
+
+namespace {
+TEST(RecordReplay, AWindowedRunReplaysHeadlessWithItsOwnFrameTimes) {
+    if (!std::getenv("DISPLAY")) {
+        GTEST_SKIP() << "needs a display (the tests run under Xvfb in CI)";
+    }
+    const std::string dir = MakeTempDir("windowed");
+    const CliResult recorded = RunPullstar("--autoplay --frames 240 --seed 5 --data-dir " + dir +
+                                           "/data --record " + dir + "/w.json");
+    ASSERT_EQ(recorded.exitCode, 0) << recorded.err;
+    const std::string text = Slurp(dir + "/w.json");
+    EXPECT_NE(text.find("\"frameTicks\":["), std::string::npos);
+    const CliResult replayed = RunPullstar("--headless --replay " + dir + "/w.json");
+    ASSERT_EQ(replayed.exitCode, 0) << replayed.err;
+    EXPECT_EQ(replayed.out, recorded.out);
+}
+} // namespace
