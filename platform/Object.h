@@ -3,6 +3,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "platform/Component.h"
@@ -10,6 +13,29 @@
 #include "platform/Transform.h"
 
 class Scene;
+
+// The component as a T, or nullptr. What a concrete type can be cast to is learnt once per type
+// and per T: dynamic_cast compares type names as strings at every step up the hierarchy, which
+// made look-ups by type a large part of a busy frame.
+template <class T> T* ComponentAs(Component* c) {
+    const std::type_info* type = &typeid(*c);
+    thread_local std::vector<std::pair<const std::type_info*, bool>> known;
+    for (const auto& [seen, castable] : known) {
+        if (seen == type) {
+            if (!castable) {
+                return nullptr;
+            }
+            if constexpr (std::is_base_of_v<Component, T>) {
+                return static_cast<T*>(c);
+            } else {
+                return dynamic_cast<T*>(c);
+            }
+        }
+    }
+    T* cast = dynamic_cast<T*>(c);
+    known.emplace_back(type, cast != nullptr);
+    return cast;
+}
 
 class Object : public Handled {
 public:
@@ -49,7 +75,7 @@ public:
     const std::vector<std::unique_ptr<Component>>& Components() const { return components; }
     template <class T> T* GetComponent() const {
         for (const auto& c : components) {
-            if (auto* t = dynamic_cast<T*>(c.get())) {
+            if (auto* t = ComponentAs<T>(c.get())) {
                 return t;
             }
         }
@@ -58,7 +84,7 @@ public:
     template <class T> std::vector<T*> GetComponents() const {
         std::vector<T*> found;
         for (const auto& c : components) {
-            if (auto* t = dynamic_cast<T*>(c.get())) {
+            if (auto* t = ComponentAs<T>(c.get())) {
                 found.push_back(t);
             }
         }
