@@ -11,12 +11,11 @@
 #include <set>
 #include <unistd.h>
 
-#include "app/Assets.h"
 #include "app/Autoplayer.h"
-#include "app/GameSetup.h"
 #include "app/InputScript.h"
 #include "app/PathPicture.h"
 #include "app/Recording.h"
+#include "app/RunSetup.h"
 #include "app/Services.h"
 #include "app/WindowRunner.h"
 #include "platform/Engine.h"
@@ -24,9 +23,16 @@
 #include "platform/StateDump.h"
 
 namespace {
-unsigned long long ClockSeed() {
-    return static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
-}
+struct TemporaryDirectory {
+    std::string path;
+    explicit TemporaryDirectory(std::string p) : path(std::move(p)) {}
+    ~TemporaryDirectory() {
+        std::error_code ignored;
+        if (!path.empty()) {
+            std::filesystem::remove_all(path, ignored);
+        }
+    }
+};
 
 void PrintStats(const std::vector<double>& frameMs, double wallSeconds) {
     std::vector<double> sorted = frameMs;
@@ -56,31 +62,17 @@ int RunHeadless(const RunOptions& requested, const std::string& executablePath) 
         std::filesystem::remove_all(options.dataDir);
         replay->WriteStore(options.dataDir);
     }
-    const std::string assets = FindAssetsDir(executablePath, options.assets);
-    const std::string scenePath = options.scene.empty() ? assets + "/scenes/game.json" : options.scene;
-
+    // the replay's copy of the store goes when the run ends (after the engine has closed it)
+    const TemporaryDirectory replayStore(replay ? options.dataDir : std::string());
     Engine engine;
-    unsigned long long seed = 0;
-    if (options.seed) {
-        seed = *options.seed;
-    } else {
-        seed = ClockSeed();
-        std::fprintf(stderr, "seed: %llu\n", seed);
+    RunSetup setup(engine, options);
+    Recording record;
+    if (const std::optional<int> failed = setup.Prepare(executablePath, replay ? &*replay : nullptr,
+                                                        options.recordFile.empty() ? nullptr : &record)) {
+        return *failed;
     }
-    engine.GetRandom().Seed(seed);
-
-    std::ofstream logFile;
-    if (!options.logFile.empty()) {
-        logFile.open(options.logFile);
-        if (!logFile) {
-            std::fprintf(stderr, "pullstar: cannot write the log file %s\n", options.logFile.c_str());
-            return 2;
-        }
-    }
-    std::unique_ptr<Autoplayer> bot;
-    if (options.autoplay) {
-        bot = std::make_unique<Autoplayer>(engine, seed, options.games);
-    }
+    Autoplayer* bot = setup.Bot();
+    const InputScript& script = setup.Script();
     std::ofstream summary;
     if (!options.summaryFile.empty()) {
         summary.open(options.summaryFile, std::ios::app);
@@ -89,48 +81,7 @@ int RunHeadless(const RunOptions& requested, const std::string& executablePath) 
             return 2;
         }
     }
-    engine.GetLog().KeepLines(false);
-    engine.GetLog().SetSink([&logFile, &bot](const Log::Line& line) {
-        std::fwrite(line.text.data(), 1, line.text.size(), stdout);
-        std::fputc('\n', stdout);
-        if (logFile) {
-            logFile << line.text << '\n';
-        }
-        if (bot) {
-            bot->OnLogLine(line.text);
-        }
-    });
-
-    InputScript script;
-    Recording record;
     PathPicture picture;
-    std::shared_ptr<SceneLoader> loader;
-    try {
-        if (!options.inputScript.empty()) {
-            script = InputScript::Load(options.inputScript);
-        }
-        InstallServices(engine, options);
-        loader = SetUpGame(engine, scenePath, assets);
-        if (replay) {
-            replay->CheckFits(PULLSTAR_VERSION, Recording::HashOf(loader->Text()));
-        }
-        if (!options.recordFile.empty()) {
-            record.Begin(engine, options, loader->Text(), seed);
-        }
-        engine.LoadSceneNow(0);
-    } catch (const SceneError& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 2;
-    } catch (const InputScriptError& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 2;
-    } catch (const RecordingError& e) {
-        std::fprintf(stderr, "pullstar: %s\n", e.what());
-        return 2;
-    } catch (const std::runtime_error& e) {
-        std::fprintf(stderr, "pullstar: %s\n", e.what());
-        return 2;
-    }
 
     std::ofstream dump;
     if (!options.dumpFile.empty()) {

@@ -8,17 +8,14 @@
 #include <optional>
 #include <thread>
 
-#include "app/Assets.h"
 #include "app/Autoplayer.h"
 #include "app/FramePacer.h"
-#include "app/GameSetup.h"
-#include "app/InputScript.h"
 #include "app/Recording.h"
-#include "app/Services.h"
+#include "app/RunSetup.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Engine.h"
 #include "platform/Object.h"
-#include "platform/SceneLoader.h"
+#include "platform/PassiveFieldVisitor.h"
 
 #if PULLSTAR_HAS_WINDOW
 #include "platform/AudioSystem.h"
@@ -33,35 +30,19 @@
 namespace {
 // Reads a component's bool fields by name through its reflection list, so this file needs no
 // game header.
-class BoolFieldReader final : public FieldVisitor {
+class BoolFieldReader final : public PassiveFieldVisitor {
 public:
     explicit BoolFieldReader(std::string wanted) : name(std::move(wanted)) {}
     bool found = false;
     bool value = false;
 
+    using PassiveFieldVisitor::Field;
     void Field(const char* field, bool& v) override {
         if (name == field) {
             found = true;
             value = v;
         }
     }
-    void Field(const char*, int&) override {}
-    void Field(const char*, float&) override {}
-    void Field(const char*, std::string&) override {}
-    void Field(const char*, Vector2&) override {}
-    void Field(const char*, Vector3&) override {}
-    void Field(const char*, Color&) override {}
-    void Field(const char*, Gradient&) override {}
-    void Field(const char*, LayerMask&) override {}
-    void Field(const char*, std::vector<std::string>&) override {}
-    void Field(const char*, std::vector<AnimationState>&) override {}
-    void Field(const char*, std::shared_ptr<AudioClip>&) override {}
-    void Field(const char*, std::shared_ptr<Mesh>&) override {}
-    void Field(const char*, Material&) override {}
-
-protected:
-    void RefField(const char*, const RefSlot&) override {}
-    void RefListField(const char*, const RefListSlot&) override {}
 
 private:
     std::string name;
@@ -111,10 +92,6 @@ using Clock = FramePacer::Clock;
 
 constexpr std::int64_t kFixedFrameTicks = Time::kTicksPerSecond / 30;
 
-unsigned long long ClockSeed() {
-    return static_cast<unsigned long long>(Clock::now().time_since_epoch().count());
-}
-
 // When a capture run takes its picture: at a frame, or that many frames after a tag first shows.
 class Capture {
 public:
@@ -158,7 +135,6 @@ public:
 
 private:
     bool OpenWindow();
-    void ConnectLog();
     bool KeepsGoing();
     void PlayFrame(long long frame);
     void Show();
@@ -170,10 +146,7 @@ private:
     std::unique_ptr<SdlWindow> window;
     Engine engine;
     GlRenderer* renderer = nullptr; // owned by the engine's render system
-    std::unique_ptr<Autoplayer> bot;
-    std::ofstream logFile;
-    InputScript script;
-    std::shared_ptr<SceneLoader> loader;
+    RunSetup setup{engine, options};
     FramePacer pacer;
     Recording record; // filled when the run is recorded
 };
@@ -209,67 +182,21 @@ bool WindowRun::OpenWindow() {
     return true;
 }
 
-void WindowRun::ConnectLog() {
-    engine.GetLog().KeepLines(false);
-    engine.GetLog().SetSink([this](const Log::Line& line) {
-        std::fwrite(line.text.data(), 1, line.text.size(), stdout);
-        std::fputc('\n', stdout);
-        if (logFile) {
-            logFile << line.text << '\n';
-        }
-        if (bot) {
-            bot->OnLogLine(line.text);
-        }
-    });
-}
-
 std::optional<int> WindowRun::Start(const std::string& executablePath) {
     if (!OpenWindow()) {
         return 2;
     }
-    const unsigned long long seed = options.seed ? *options.seed : ClockSeed();
-    if (!options.seed) {
-        std::fprintf(stderr, "seed: %llu\n", seed);
-    }
-    engine.GetRandom().Seed(seed);
-    if (!options.logFile.empty()) {
-        logFile.open(options.logFile);
-        if (!logFile) {
-            std::fprintf(stderr, "pullstar: cannot write the log file %s\n", options.logFile.c_str());
-            return 2;
-        }
-    }
-    if (options.autoplay) {
-        bot = std::make_unique<Autoplayer>(engine, seed, options.games);
-    }
-    ConnectLog();
-    const std::string assets = FindAssetsDir(executablePath, options.assets);
-    const std::string scenePath = options.scene.empty() ? assets + "/scenes/game.json" : options.scene;
-    try {
-        if (!options.inputScript.empty()) {
-            script = InputScript::Load(options.inputScript);
-        }
-        InstallServices(engine, options);
-        loader = SetUpGame(engine, scenePath, assets);
-        if (!options.recordFile.empty()) {
-            record.Begin(engine, options, loader->Text(), seed);
-        }
-        engine.LoadSceneNow(0);
-    } catch (const std::runtime_error& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 2;
-    }
-    return std::nullopt;
+    return setup.Prepare(executablePath, nullptr, options.recordFile.empty() ? nullptr : &record);
 }
 
 bool WindowRun::KeepsGoing() {
     const bool framesLeft = !options.frames || engine.GetTime().FrameCount() < *options.frames;
-    return !engine.QuitRequested() && framesLeft && !(bot && bot->Done());
+    return !engine.QuitRequested() && framesLeft && !(setup.Bot() && setup.Bot()->Done());
 }
 
 void WindowRun::PlayFrame(long long frame) {
-    script.Deliver(engine, frame);
-    if (bot) {
+    setup.Script().Deliver(engine, frame);
+    if (Autoplayer* bot = setup.Bot()) {
         bot->BeforeFrame();
     }
     if (capturing) {
@@ -285,7 +212,7 @@ void WindowRun::PlayFrame(long long frame) {
         record.CaptureFrameTime(ticks);
     }
     engine.RunFrame(ticks);
-    if (bot) {
+    if (Autoplayer* bot = setup.Bot()) {
         bot->AfterFrame();
     }
 }
