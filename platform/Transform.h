@@ -53,6 +53,8 @@ public:
 
     // Counts every change of this pose; the physics layer compares it to see what code moved.
     unsigned long long ChangeCount() const { return changeCount; }
+    // Counts every change of any pose in the process: while it stands still, nothing moved.
+    static unsigned long long PoseChanges() { return poseChanges; }
 
     Object& GetObject() const { return owner; }
 
@@ -62,11 +64,15 @@ private:
     // unscaled (then world and local poses are the same).
     const Transform* PosedParent() const;
     bool IsIdentity() const;
-    void Touch() { ++changeCount; }
+    void Touch() {
+        ++changeCount;
+        ++poseChanges;
+    }
 
     Object& owner;
     Vector3 localPosition;
     Quaternion localRotation;
     Vector3 localScale = Vector3::One();
     unsigned long long changeCount = 0;
+    static inline unsigned long long poseChanges = 0;
 };

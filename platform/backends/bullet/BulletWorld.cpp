@@ -242,7 +242,7 @@ void BulletWorld::Forget(const Collider& collider) {
     std::erase_if(ignored, [key](const auto& pair) { return pair.first == key || pair.second == key; });
 }
 
-void BulletWorld::AssignColliders() {
+void BulletWorld::AssignColliders(bool posesMoved) {
     const bool all = std::exchange(membershipDirty, false);
     for (ColliderState* c : colliders) {
         const Collider& collider = c->owner;
@@ -250,10 +250,10 @@ void BulletWorld::AssignColliders() {
         bool check = all || c->role == ColliderState::Role::Out || o.layer != c->layer ||
                      (c->role == ColliderState::Role::Standalone && collider.isTrigger != c->trigger) ||
                      (c->role == ColliderState::Role::Part && collider.isTrigger);
-        if (!check && c->role == ColliderState::Role::Standalone) {
+        if (!check && posesMoved && c->role == ColliderState::Role::Standalone) {
             check = !c->stamp.Matches(o); // moved, perhaps re-parented
         }
-        if (!check && c->role == ColliderState::Role::Part) {
+        if (!check && posesMoved && c->role == ColliderState::Role::Part) {
             const Object& top = c->body->owner.GetObject();
             check = &o != &top && !c->stamp.Matches(o, &top);
         }
@@ -521,7 +521,7 @@ void BulletWorld::ApplySettings(BodyState& b) {
     }
 }
 
-void BulletWorld::SyncBody(BodyState& b) {
+void BulletWorld::SyncBody(BodyState& b, bool posesMoved) {
     Rigidbody& rb = b.owner;
     const Object& o = rb.GetObject();
     const Transform& t = o.GetTransform();
@@ -546,7 +546,7 @@ void BulletWorld::SyncBody(BodyState& b) {
     }
     ApplyForces(b);
     bool moved = false;
-    if (!b.stamp.Matches(o)) {
+    if (posesMoved && !b.stamp.Matches(o)) {
         if (t.LossyScale() != b.scale) {
             b.shapeDirty = true;
         }
@@ -564,7 +564,7 @@ void BulletWorld::SyncBody(BodyState& b) {
             break;
         }
         const Object& po = p->owner.GetObject();
-        if ((&po != &o && !p->stamp.Matches(po, &o)) || p->owner.center != p->centre ||
+        if ((posesMoved && &po != &o && !p->stamp.Matches(po, &o)) || p->owner.center != p->centre ||
             !(p->owner.ShapeAt(p->scale) == p->shape)) {
             b.shapeDirty = true;
         }
@@ -661,10 +661,10 @@ void BulletWorld::WriteBack(BodyState& b) {
 
 // --- standalone colliders -----------------------------------------------------------------------
 
-void BulletWorld::SyncStandalone(ColliderState& c) {
+void BulletWorld::SyncStandalone(ColliderState& c, bool posesMoved) {
     const Object& o = c.owner.GetObject();
     const Transform& t = o.GetTransform();
-    bool moved = !c.stamp.Matches(o);
+    bool moved = posesMoved && !c.stamp.Matches(o);
     if (moved) {
         c.scale = t.LossyScale();
     }
@@ -690,6 +690,10 @@ void BulletWorld::SyncStandalone(ColliderState& c) {
 // --- the step -----------------------------------------------------------------------------------
 
 void BulletWorld::Sync() {
+    // No pose anywhere changed since the last sync (and nothing joined or left): every stamp
+    // still matches, so only the settings and shapes need a look. Queries in a row hit this.
+    const unsigned long long poseChanges = Transform::PoseChanges();
+    const bool posesMoved = membershipDirty || poseChanges != syncedPoseChanges;
     for (BodyState* b : bodies) {
         const int layer = b->owner.GetObject().layer;
         if (layer != b->layer) {
@@ -698,16 +702,18 @@ void BulletWorld::Sync() {
             Refilter(*b);
         }
     }
-    AssignColliders();
+    AssignColliders(posesMoved);
     for (BodyState* b : bodies) {
-        SyncBody(*b);
+        SyncBody(*b, posesMoved);
     }
     for (ColliderState* c : colliders) {
         if (c->role == ColliderState::Role::Standalone) {
-            SyncStandalone(*c);
+            SyncStandalone(*c, posesMoved);
         }
     }
     forcesPending = false; // each body took its forces above
+    // what the sync itself moved (bodies placed, shapes rebuilt) is already in Bullet
+    syncedPoseChanges = Transform::PoseChanges();
 }
 
 void BulletWorld::ApplyForces(BodyState& b) {

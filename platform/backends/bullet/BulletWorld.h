@@ -82,13 +82,13 @@ private:
     struct Candidate; // a collider met by a query, with its world pose
 
     // membership
-    void AssignColliders();
+    void AssignColliders(bool posesMoved);
     void Assign(ColliderState& c);
     void Detach(ColliderState& c);
     void AttachStandalone(ColliderState& c, BodyState* carrier);
     void AttachPart(ColliderState& c, BodyState& body);
     // bodies
-    void SyncBody(BodyState& b);
+    void SyncBody(BodyState& b, bool posesMoved);
     void RebuildShape(BodyState& b);
     void RefreshPart(BodyState& b, ColliderState& p);
     void AddToWorld(BodyState& b);
@@ -97,7 +97,7 @@ private:
     void ApplyForces(BodyState& b);
     void WriteBack(BodyState& b);
     // standalone colliders
-    void SyncStandalone(ColliderState& c);
+    void SyncStandalone(ColliderState& c, bool posesMoved);
     void SetStandaloneFlags(ColliderState& c);
     // pairs
     // Takes an object out and puts it back, so Bullet asks the pair rules again.
@@ -120,6 +120,7 @@ private:
     std::vector<BodyState*> bodies;        // joined, in joining order
     std::vector<ColliderState*> colliders; // joined, in joining order
     bool membershipDirty = false;
+    unsigned long long syncedPoseChanges = ~0ull; // Transform::PoseChanges() after the last sync
     bool iterationsDirty = true;
     bool forcesPending = false; // forces added since the last sync
     std::uint32_t nextSerial = 0;
