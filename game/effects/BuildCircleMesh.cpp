@@ -15,10 +15,19 @@ constexpr float kDegToRad = 3.14159265358979323846f / 180.0f;
 const Vector3 kFacing{0.0f, 0.0f, 1.0f};
 constexpr Vector2 kCapUVShift{1.0f, 0.0f};
 
-// The point at radius r, theta degrees from +Y towards +X.
-Vector3 OnCircle(float r, float thetaDegrees) {
+// The unit direction theta degrees from +Y towards +X, as (sin, cos).
+Vector2 Direction(float thetaDegrees) {
     const float a = thetaDegrees * kDegToRad;
-    return {r * std::sin(a), r * std::cos(a), 0.0f};
+    return {std::sin(a), std::cos(a)};
+}
+
+// The point at radius r, theta degrees from +Y towards +X.
+Vector3 OnCircle(float r, Vector2 direction) {
+    return {r * direction.x, r * direction.y, 0.0f};
+}
+
+Vector3 OnCircle(float r, float thetaDegrees) {
+    return OnCircle(r, Direction(thetaDegrees));
 }
 
 void SetQuad(std::vector<int>& triangles, std::size_t at, std::initializer_list<int> six) {
@@ -164,10 +173,20 @@ void BuildCircleMesh::FillRing(const std::vector<float>& angles, Vector2 uvOne, 
     allNormals.assign(generateNormals ? vertexCount : 0, kFacing);
     allTriangles.assign(6 * quadCount, 0);
 
+    // A pulsing ring is rebuilt every frame at the same angles: their directions are kept.
+    if (angles != directionAngles) {
+        directionAngles = angles;
+        directions.clear();
+        for (const float angle : angles) {
+            directions.push_back(Direction(angle));
+        }
+    }
+    const float inner = InnerRadiusNow();
+    const float outer = OuterRadiusNow();
     for (std::size_t k = 0; k < c; ++k) {
         const int in = static_cast<int>(2 * k);
-        allVertices[in] = OnCircle(InnerRadiusNow(), angles[k]);
-        allVertices[in + 1] = OnCircle(OuterRadiusNow(), angles[k]);
+        allVertices[in] = OnCircle(inner, directions[k]);
+        allVertices[in + 1] = OnCircle(outer, directions[k]);
         allUVs[in] = uvOne;
         allUVs[in + 1] = uvTwo;
         if (k + 1 < c) {

@@ -76,5 +76,7 @@ private:
     std::vector<Vector2> allUVs;
     std::vector<int> allTriangles;
     std::vector<Vector3> allNormals;
+    std::vector<float> directionAngles; // the sample angles whose directions are kept
+    std::vector<Vector2> directions;
     bool busy = false;
 };
