@@ -13,20 +13,30 @@
 namespace {
 constexpr double kTwoPi = 6.283185307179586;
 
-double Wave(const std::string& wave, double phase, std::uint32_t& noise) {
+enum class WaveKind { Sine, Square, Triangle, Saw, Noise };
+
+WaveKind KindOf(const std::string& wave) {
+    return wave == "square"     ? WaveKind::Square
+           : wave == "triangle" ? WaveKind::Triangle
+           : wave == "saw"      ? WaveKind::Saw
+           : wave == "noise"    ? WaveKind::Noise
+                                : WaveKind::Sine;
+}
+
+double Wave(WaveKind wave, double phase, std::uint32_t& noise) {
     const double t = phase - std::floor(phase);
-    if (wave == "square") {
+    switch (wave) {
+    case WaveKind::Square:
         return t < 0.5 ? 1.0 : -1.0;
-    }
-    if (wave == "triangle") {
+    case WaveKind::Triangle:
         return 4.0 * std::fabs(t - 0.5) - 1.0;
-    }
-    if (wave == "saw") {
+    case WaveKind::Saw:
         return 2.0 * t - 1.0;
-    }
-    if (wave == "noise") {
+    case WaveKind::Noise:
         noise = noise * 1664525u + 1013904223u;
         return double(noise >> 8) / double(1u << 23) - 1.0;
+    case WaveKind::Sine:
+        break;
     }
     return std::sin(kTwoPi * t);
 }
@@ -46,7 +56,8 @@ std::shared_ptr<AudioClip> Synthesise(const std::string& name, const nlohmann::j
     clip->samples.assign(static_cast<std::size_t>(total * clip->sampleRate) + 1, 0.0f);
     std::uint32_t noise = 12345;
     for (const auto& n : notes) {
-        const std::string wave = n.value("wave", "sine");
+        // the wave is read once per note; the samples are the launch's biggest cost
+        const WaveKind wave = KindOf(n.value("wave", "sine"));
         const double from = n.value("from", 440.0);
         const double to = n.value("to", from);
         const double start = n.value("start", 0.0);
@@ -60,7 +71,8 @@ std::shared_ptr<AudioClip> Synthesise(const std::string& name, const nlohmann::j
             const double t = double(i) / clip->sampleRate;
             const double frequency = from + (to - from) * (t / length);
             phase += frequency / clip->sampleRate;
-            const double envelope = std::min(1.0, t / attack) * std::pow(1.0 - t / length, 1.5);
+            const double fade = 1.0 - t / length;
+            const double envelope = std::min(1.0, t / attack) * fade * std::sqrt(fade); // fade^1.5
             clip->samples[first + i] += static_cast<float>(gain * envelope * Wave(wave, phase, noise));
         }
     }
