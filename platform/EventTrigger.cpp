@@ -1,53 +1,8 @@
-// platform/Controls.cpp — Button, Slider, Toggle and EventTrigger.
-#include <algorithm>
-
-#include "platform/Button.h"
+// platform/EventTrigger.cpp
 #include "platform/EventTrigger.h"
+
 #include "platform/Object.h"
 #include "platform/Scene.h"
-#include "platform/Slider.h"
-#include "platform/Toggle.h"
-#include "platform/UIElement.h"
-
-void Button::Press() {
-    if (interactable) {
-        onClick.Invoke(GetScene());
-    }
-}
-
-void Slider::SetValue(float v) {
-    const float clamped = std::clamp(v, minValue, maxValue);
-    if (clamped == value) {
-        return;
-    }
-    value = clamped;
-    onValueChanged.Invoke(GetScene(), value);
-}
-
-void Slider::PressAt(float screenX) {
-    const UIElement* element = GetComponent<UIElement>();
-    if (!element) {
-        return;
-    }
-    const UIElement::Rect r = element->ScreenRect();
-    const float t = r.w > 0 ? (screenX - r.x) / r.w : 0.0f;
-    SetValue(minValue + (maxValue - minValue) * std::clamp(t, 0.0f, 1.0f));
-}
-
-void Slider::Fields(FieldVisitor& v) {
-    v.Field("minValue", minValue);
-    v.Field("maxValue", maxValue);
-    v.Field("value", value);
-    v.Field("onValueChanged", onValueChanged.targets);
-}
-
-void Toggle::SetIsOn(bool on) {
-    if (on == isOn) {
-        return;
-    }
-    isOn = on;
-    onValueChanged.Invoke(GetScene(), isOn);
-}
 
 void EventTrigger::PointerClick() {
     for (const Entry& e : entries) {
