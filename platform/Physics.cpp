@@ -20,15 +20,26 @@ bool Physics::HitsTriggers(QueryTriggers triggers) const {
     return triggers == QueryTriggers::UseGlobal ? queriesHitTriggers : triggers == QueryTriggers::Collide;
 }
 
+void Physics::BeginBatch() {
+    SyncForQuery();
+    ++batchDepth;
+}
+
+void Physics::SyncForQuery() {
+    if (batchDepth == 0) {
+        world->Sync();
+    }
+}
+
 std::optional<RaycastHit> Physics::Raycast(const Vector3& origin, const Vector3& direction, float maxDistance,
                                            LayerMask mask, QueryTriggers triggers) {
-    world->Sync();
+    SyncForQuery();
     return world->Raycast(origin, direction, maxDistance, mask, HitsTriggers(triggers));
 }
 
 std::vector<Collider*> Physics::OverlapSphere(const Vector3& centre, float radius, LayerMask mask,
                                               QueryTriggers triggers) {
-    world->Sync();
+    SyncForQuery();
     return world->OverlapSphere(centre, radius, mask, HitsTriggers(triggers));
 }
 

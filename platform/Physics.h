@@ -65,6 +65,21 @@ public:
     std::vector<Collider*> OverlapSphere(const Vector3& centre, float radius,
                                          LayerMask mask = LayerMask::All(),
                                          QueryTriggers triggers = QueryTriggers::UseGlobal);
+    // Queries in a row that change nothing in between (a search over many candidates) need only
+    // one push of pending changes: while a batch lives, queries skip theirs. Code inside a batch
+    // must not move, resize or switch colliders it then queries for.
+    class QueryBatch {
+    public:
+        explicit QueryBatch(Physics& p) : physics(p) { physics.BeginBatch(); }
+        ~QueryBatch() { --physics.batchDepth; }
+        QueryBatch(const QueryBatch&) = delete;
+        QueryBatch& operator=(const QueryBatch&) = delete;
+
+    private:
+        Physics& physics;
+    };
+    [[nodiscard]] QueryBatch BatchQueries() { return QueryBatch(*this); }
+
     // The two colliders pass through each other and raise no events (until told otherwise).
     void IgnoreCollision(Collider& a, Collider& b, bool ignore = true);
     bool IsCollisionIgnored(const Collider& a, const Collider& b) const;
@@ -82,6 +97,9 @@ public:
 
 private:
     bool HitsTriggers(QueryTriggers triggers) const;
+    void BeginBatch();
+    void SyncForQuery();
 
     std::unique_ptr<BulletWorld> world;
+    int batchDepth = 0;
 };

@@ -48,12 +48,16 @@ Vector3 SpawnPointSearch::Find() const {
     const Vector3& c = box->centre;
     const float height = c.y + HalfHeight(prefab);
     Vector3 candidate = c;
-    for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
-        const float z = random.Range(c.z - box->halfDepth, c.z + box->halfDepth);
-        const float x = random.Range(c.x - box->halfWidth, c.x + box->halfWidth);
-        candidate = {x, c.y, z};
-        if (IsFree(candidate)) {
-            return {x, height, z};
+    {
+        // nothing moves between the candidates' queries: one sync serves them all
+        const Physics::QueryBatch batch = physics.BatchQueries();
+        for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
+            const float z = random.Range(c.z - box->halfDepth, c.z + box->halfDepth);
+            const float x = random.Range(c.x - box->halfWidth, c.x + box->halfWidth);
+            candidate = {x, c.y, z};
+            if (IsFree(candidate)) {
+                return {x, height, z};
+            }
         }
     }
     if (cantPlace) {
