@@ -118,21 +118,52 @@ void Autoplayer::PlayMenus() {
 
 // --- reading the playfield ----------------------------------------------------------------------
 
-bool Autoplayer::HasGround(const Vector3& point) {
-    const MapManager* mm = FindOn<MapManager>(engine, "MapManager");
+bool Autoplayer::BeginPlan() {
+    Engine& e = engine;
+    planCamera = e.GetRender().MainCamera(e.GetScene());
+    const auto* input = FindOn<MobileInputController>(e, "GameManager");
+    if (!planCamera || !input) {
+        return false;
+    }
+    planMask = input->mask;
+    planUi.clear();
+    for (const UIElement* element : e.GetUI().Elements(e.GetScene())) {
+        if (element->raycastTarget) {
+            planUi.push_back(element->ScreenRect());
+        }
+    }
+    planStar = StarModel{};
+    const BodyManager* bm = FindOn<BodyManager>(e, "BodyManager");
+    if (const Object* star = bm ? bm->star.Get() : nullptr) {
+        if (const Attractor* a = star->GetComponent<Attractor>()) {
+            const Rigidbody* rb = star->GetComponent<Rigidbody>();
+            planStar.radius = a->radius;
+            planStar.acceleration = a->GravConstant * (rb ? rb->mass : 1.0f);
+            planStar.clampForce = a->clampForce;
+        }
+        if (const SphereCollider* c = star->GetComponent<SphereCollider>()) {
+            planStar.bodyRadius = c->radius * star->GetTransform().LossyScale().x;
+        }
+    }
+    const MapManager* mm = FindOn<MapManager>(e, "MapManager");
     const std::string mapName = mm && mm->CurrentMap() ? mm->CurrentMap()->name : "";
     if (mapName != groundMap) {
         groundCache.clear();
         groundMap = mapName;
     }
-    const std::pair<int, int> cell{static_cast<int>(std::floor(point.x * 2)),
-                                   static_cast<int>(std::floor(point.z * 2))};
+    return true;
+}
+
+bool Autoplayer::HasGround(const Vector3& point) {
+    const int cellX = static_cast<int>(std::floor(point.x * 2));
+    const int cellZ = static_cast<int>(std::floor(point.z * 2));
+    const std::int64_t cell = (std::int64_t{cellX} << 32) ^ static_cast<std::uint32_t>(cellZ);
     if (const auto it = groundCache.find(cell); it != groundCache.end()) {
         return it->second;
     }
     // what the ball's own probe sees: the nearest thing within 10 below must not be kill floor
-    const auto hit = engine.GetPhysics().Raycast(
-        {cell.first * 0.5f + 0.25f, 1.0f, cell.second * 0.5f + 0.25f}, Vector3::Down(), 10.0f);
+    const auto hit = engine.GetPhysics().Raycast({cellX * 0.5f + 0.25f, 1.0f, cellZ * 0.5f + 0.25f},
+                                                 Vector3::Down(), 10.0f);
     const bool ground = hit && hit->collider->GetObject().tag == "World";
     groundCache[cell] = ground;
     return ground;
@@ -142,16 +173,13 @@ bool Autoplayer::TapLandsOn(Vector2 screen, const char* tag, Vector3* point) con
     if (screen.x < 8 || screen.y < 8 || screen.x > kScreenWidth - 8 || screen.y > kScreenHeight - 8) {
         return false;
     }
-    if (engine.GetUI().HitTest(const_cast<Engine&>(engine).GetScene(), screen)) {
-        return false; // the UI would take the tap
+    for (const UIElement::Rect& rect : planUi) {
+        if (rect.Contains(screen)) {
+            return false; // the UI would take the tap
+        }
     }
     Engine& e = const_cast<Engine&>(engine);
-    const Camera* camera = e.GetRender().MainCamera(e.GetScene());
-    const auto* input = FindOn<MobileInputController>(e, "GameManager");
-    if (!camera || !input) {
-        return false;
-    }
-    const auto hit = e.GetPhysics().Raycast(camera->ScreenPointToRay(screen), 1000.0f, input->mask);
+    const auto hit = e.GetPhysics().Raycast(planCamera->ScreenPointToRay(screen), 1000.0f, planMask);
     if (!hit || hit->collider->GetObject().tag != tag) {
         return false;
     }
@@ -162,23 +190,9 @@ bool Autoplayer::TapLandsOn(Vector2 screen, const char* tag, Vector3* point) con
 }
 
 StarModel Autoplayer::StarAt(const Vector3& base) const {
-    StarModel model;
+    StarModel model = planStar;
     model.base = base;
     model.body = base;
-    const BodyManager* bm = FindOn<BodyManager>(const_cast<Engine&>(engine), "BodyManager");
-    const Object* star = bm ? bm->star.Get() : nullptr;
-    if (!star) {
-        return model;
-    }
-    if (const Attractor* a = star->GetComponent<Attractor>()) {
-        const Rigidbody* rb = star->GetComponent<Rigidbody>();
-        model.radius = a->radius;
-        model.acceleration = a->GravConstant * (rb ? rb->mass : 1.0f);
-        model.clampForce = a->clampForce;
-    }
-    if (const SphereCollider* c = star->GetComponent<SphereCollider>()) {
-        model.bodyRadius = c->radius * star->GetTransform().LossyScale().x;
-    }
     return model;
 }
 
@@ -274,10 +288,12 @@ void Autoplayer::Steer() {
     if (frame % kPlanEvery != 0 || frame - lastTapFrame < kTapSpacing) {
         return;
     }
-    const Camera* camera = e.GetRender().MainCamera(e.GetScene());
-    if (!camera) {
+    if (!BeginPlan()) {
         return;
     }
+    // the plan only looks: one sync serves all its rays
+    const Physics::QueryBatch batch = e.GetPhysics().BatchQueries();
+    const Camera* camera = planCamera;
     const Vector3 p = ballObject->GetTransform().Position();
     const Vector3 v = body->Velocity();
     if (v.SqrMagnitude() < 1.0f) {

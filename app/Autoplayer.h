@@ -3,17 +3,22 @@
 // the goals, the stars and the hazards are) and predicts the ball's path by the game's own rules
 // to choose where to drop a star and which star to take away.
 #pragma once
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/GameSummary.h"
 #include "app/PathPredictor.h"
 #include "platform/Handle.h"
+#include "platform/LayerMask.h"
+#include "platform/UIElement.h"
 #include "platform/Vector2.h"
 #include "platform/Vector3.h"
 
+class Camera;
 class Engine;
 class Object;
 
@@ -44,6 +49,9 @@ private:
     };
 
     void PlayMenus();
+    // What stays the same while one plan is made: the camera, the tap mask, the UI that would
+    // take a tap, the star a tap would place and the map under the ball.
+    bool BeginPlan();
     void Steer();
     Target ChooseTarget(const Vector3& ball) const;
     std::vector<StarModel> ReadStars(std::vector<Object*>& clickTargets) const;
@@ -67,8 +75,13 @@ private:
     long long lastTapFrame = -100;
     double frozenSince = -1.0;
     std::set<std::uint32_t> hazardsSeen;
-    std::map<std::pair<int, int>, bool> groundCache;
+    std::unordered_map<std::int64_t, bool> groundCache; // by half-unit cell
     std::string groundMap;
+    // the plan being made (BeginPlan)
+    const Camera* planCamera = nullptr;
+    LayerMask planMask;
+    std::vector<UIElement::Rect> planUi;
+    StarModel planStar;
     int lastLives = 3;
     int lastProgress = -1; // score last seen; a change is progress
     long long lastProgressFrame = 0;
