@@ -34,6 +34,8 @@ public:
     void OnLogLine(const std::string& text);
 
     const std::vector<GameSummary>& Finished() const { return finished; }
+    // The seed the next games are reported with (a run that seeds each game afresh).
+    void SetSeed(unsigned long long s) { seed = s; }
     bool Done() const { return maxGames > 0 && static_cast<int>(finished.size()) >= maxGames; }
 
 private:

@@ -20,6 +20,9 @@ struct RunOptions {
     bool autoplay = false;
     int games = 0; // with the bot: stop after this many games (0: no limit)
     std::string summaryFile;
+    bool seedEachGame = false; // with --games: game k (from 0) plays on seed + k
+    // the soak run's checks
+    bool soakCounts = false; // live objects and components after each load's first frame, on stderr
     // record and replay
     std::string recordFile;
     std::string replayFile;

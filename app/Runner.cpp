@@ -93,6 +93,14 @@ int RunHeadless(const RunOptions& requested, const std::string& executablePath) 
     }
     const std::set<long long> dumpAt(options.dumpFrames.begin(), options.dumpFrames.end());
 
+    if (options.seedEachGame && (!bot || replay || !options.recordFile.empty())) {
+        std::fprintf(stderr,
+                     "pullstar: --seed-each-game needs --autoplay and cannot be recorded or replayed\n");
+        return 2;
+    }
+    int countedLoad = 0; // the scene load whose first frame was last counted
+    int seededLoad = engine.SceneLoadCount();
+
     std::vector<double> frameMs;
     const auto wallStart = std::chrono::steady_clock::now();
     try {
@@ -112,8 +120,15 @@ int RunHeadless(const RunOptions& requested, const std::string& executablePath) 
             if (!options.recordFile.empty()) {
                 record.Capture(engine, frame);
             }
+            const int loadOfThisFrame = engine.SceneLoadCount();
             const auto start = std::chrono::steady_clock::now();
             engine.RunFrame(replay ? replay->FrameTicks(frame) : Time::kTicksPerSecond / 30);
+            if (options.soakCounts && loadOfThisFrame != countedLoad) {
+                countedLoad = loadOfThisFrame;
+                const Scene& scene = engine.GetScene();
+                std::fprintf(stderr, "soak: load %d frame %lld objects %zu components %zu\n", loadOfThisFrame,
+                             frame, scene.ObjectCount(), scene.ComponentCount());
+            }
             if (bot) {
                 const std::size_t before = bot->Finished().size();
                 bot->AfterFrame();
@@ -123,6 +138,14 @@ int RunHeadless(const RunOptions& requested, const std::string& executablePath) 
                         summary << bot->Finished()[i].Json() << '\n' << std::flush;
                     }
                 }
+            }
+            if (options.seedEachGame && engine.SceneLoadCount() != seededLoad) {
+                // the next game's scene has just loaded: it plays on a seed of its own
+                seededLoad = engine.SceneLoadCount();
+                const unsigned long long gameSeed =
+                    setup.Seed() + static_cast<unsigned long long>(seededLoad - 1);
+                engine.GetRandom().Seed(gameSeed);
+                bot->SetSeed(gameSeed);
             }
             frameMs.push_back(
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());

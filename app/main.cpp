@@ -44,11 +44,20 @@ int main(int argc, char** argv) {
     app.add_option("--screenshot-tag", window.screenshotTag,
                    "Count --screenshot-frame from the first frame that holds an object with this tag");
     app.add_flag("--fullscreen", window.fullscreen, "Start fullscreen (F11 switches)");
-    app.add_flag("--autoplay", options.autoplay, "Let the bot play: it presses the menu controls and taps the screen");
-    app.add_option("--games", options.games, "With --autoplay: end the run after N games")->check(CLI::PositiveNumber);
-    app.add_option("--summary", options.summaryFile, "With --autoplay: append one JSON line per finished game to FILE");
+    app.add_flag("--autoplay", options.autoplay,
+                 "Let the bot play: it presses the menu controls and taps the screen");
+    app.add_option("--games", options.games, "With --autoplay: end the run after N games")
+        ->check(CLI::PositiveNumber);
+    app.add_option("--summary", options.summaryFile,
+                   "With --autoplay: append one JSON line per finished game to FILE");
+    app.add_flag("--seed-each-game", options.seedEachGame,
+                 "With --autoplay: game k (counted from 0) plays on seed + k, seeded as its scene loads");
+    app.add_flag(
+        "--soak-counts", options.soakCounts,
+        "After the first frame of each scene load, print the live object and component counts to stderr");
     app.add_option("--record", options.recordFile, "Write what the run needs to be repeated exactly to FILE");
-    app.add_option("--replay", options.replayFile, "Repeat a recorded run on a temporary copy of its starting store")
+    app.add_option("--replay", options.replayFile,
+                   "Repeat a recorded run on a temporary copy of its starting store")
         ->check(CLI::ExistingFile);
     app.add_option(
         "--path-png", options.pathPicture,
@@ -111,8 +120,9 @@ int main(int argc, char** argv) {
             options.games = 1;
         }
         const int code = RunHeadless(options, argv[0]);
-        std::fprintf(stderr, "pullstar: that was the bot. To play yourself, run pullstar where a display is "
-                             "available (a desktop session, or ssh -X); --headless --input FILE scripts a game.\n");
+        std::fprintf(stderr,
+                     "pullstar: that was the bot. To play yourself, run pullstar where a display is "
+                     "available (a desktop session, or ssh -X); --headless --input FILE scripts a game.\n");
         return code;
     }
     return RunHeadless(options, argv[0]);
