@@ -171,13 +171,18 @@ void Recording::Save(const std::string& path) const {
 }
 
 Recording Recording::Load(const std::string& path) {
-    std::ifstream in(path);
+    std::ifstream in(path, std::ios::binary);
     if (!in) {
         throw RecordingError(path + ": cannot open the recording");
     }
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return Parse(text, path);
+}
+
+Recording Recording::Parse(const std::string& text, const std::string& path) {
     Recording r;
     try {
-        const json doc = json::parse(in);
+        const json doc = json::parse(text);
         if (!doc.is_object() || doc.value("pullstarRecording", 0) != 1) {
             throw RecordingError(path + ": not a pullstar recording");
         }

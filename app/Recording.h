@@ -64,6 +64,8 @@ public:
 
     void Save(const std::string& path) const;
     static Recording Load(const std::string& path);
+    // The same from the recording's text; `path` names it in messages.
+    static Recording Parse(const std::string& text, const std::string& path);
     // Refuses a recording made by another build or with another scene.
     void CheckFits(const std::string& buildVersion, const std::string& currentSceneHash) const;
     // The options the recorded run had, on top of the replay's own.

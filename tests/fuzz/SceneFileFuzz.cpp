@@ -1,0 +1,31 @@
+// tests/fuzz/SceneFileFuzz.cpp — arbitrary bytes as a scene file: read and built into an engine
+// with every game component registered (creation steps do not run: that is the game's code).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "FuzzCheck.h"
+#include "game/GameComponents.h"
+#include "platform/ComponentRegistry.h"
+#include "platform/Engine.h"
+#include "platform/SceneLoader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const bool registered = [] {
+        RegisterGameComponents(ComponentRegistry::Get());
+        return true;
+    }();
+    (void)registered;
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    try {
+        const SceneLoader loader = SceneLoader::FromText(text, "fuzz.json");
+        Engine engine;
+        engine.GetLog().KeepLines(false);
+        engine.GetScene().SetLoading(true);
+        loader.Build(engine);
+        engine.GetScene().SetLoading(false);
+    } catch (const SceneError& e) {
+        fuzz::CheckMessage(e.what(), "the scene loader");
+    }
+    return 0;
+}
