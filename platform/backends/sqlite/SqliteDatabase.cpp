@@ -232,6 +232,7 @@ void SqliteDatabase::Checkpoint() {
 void SqliteDatabase::Open() {
     state = State::Closed;
     readOnly = false;
+    unwritableReason.clear();
     std::error_code error;
     if (access == Access::Listing) {
         if (!std::filesystem::exists(file, error)) {
@@ -247,13 +248,15 @@ void SqliteDatabase::Open() {
         return;
     }
     Inspection inspection = Inspect();
-    if (inspection.verdict == Verdict::ReadOnly) {
-        // A WAL file in a directory we cannot write: SQLite cannot make the shared-memory file
-        // it reads through, so read the file as it stands (no -wal was left, or it would have).
+    if (inspection.verdict == Verdict::ReadOnly || inspection.verdict == Verdict::Unreadable) {
+        // A WAL file in a directory we cannot write, or on a disk with no room left: SQLite
+        // cannot make the shared-memory file it reads through, so read the file as it stands
+        // (what it holds must not be lost for the launch, nor later be overwritten by defaults).
         Disconnect();
         if (!Connect(true)) {
             return;
         }
+        unwritableReason = inspection.verdict == Verdict::Unreadable ? inspection.detail : std::string();
         inspection = Inspect();
     }
     switch (inspection.verdict) {
@@ -390,7 +393,9 @@ bool SqliteDatabase::MakeReady(Verdict verdict) {
     if (readOnly) {
         Report(Problem::Unwritable,
                schema.what + " " + file.string() +
-                   " is read-only; playing on with what is in memory, changes last until the game quits");
+                   (unwritableReason.empty() ? " is read-only"
+                                             : " cannot be written (" + unwritableReason + ")") +
+                   "; playing on with what is in memory, changes last until the game quits");
     }
     return Opened();
 }

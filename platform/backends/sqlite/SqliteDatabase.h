@@ -126,7 +126,8 @@ private:
     sqlite3* db = nullptr;
     State state = State::Closed;
     bool readOnly = false;
-    bool setAsideOnce = false; // a fresh file that is damaged at once is not set aside again
+    std::string unwritableReason; // why a file we could only read cannot be written, if not read-only
+    bool setAsideOnce = false;    // a fresh file that is damaged at once is not set aside again
     Problem problem = Problem::None;
     int epoch = 0;
 };
