@@ -683,7 +683,8 @@ void CheckText(const std::string& text, const std::string& file) {
     try {
         const json parsed = json::parse(text);
         (void)parsed;
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {
+        // a syntax error, or a number too large to hold (1e999)
         throw SceneError(file + ": not valid JSON: " + e.what());
     }
     DuplicateKeyFinder finder;
