@@ -43,6 +43,12 @@ std::vector<Collider*> Physics::OverlapSphere(const Vector3& centre, float radiu
     return world->OverlapSphere(centre, radius, mask, HitsTriggers(triggers));
 }
 
+bool Physics::AnyOverlap(const Vector3& centre, float radius, LayerMask mask, QueryTriggers triggers,
+                         const std::function<bool(const Collider&)>& counts) {
+    SyncForQuery();
+    return world->AnyOverlap(centre, radius, mask, HitsTriggers(triggers), counts);
+}
+
 void Physics::IgnoreCollision(Collider& a, Collider& b, bool ignore) {
     world->IgnoreCollision(a, b, ignore);
 }

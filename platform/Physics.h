@@ -1,6 +1,7 @@
 // platform/Physics.h — rigid-body physics as the game sees it: the fixed step, layers and their
 // collision matrix, ray casts and sphere overlaps. Bullet stays behind platform/backends/bullet.
 #pragma once
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -65,6 +66,10 @@ public:
     std::vector<Collider*> OverlapSphere(const Vector3& centre, float radius,
                                          LayerMask mask = LayerMask::All(),
                                          QueryTriggers triggers = QueryTriggers::UseGlobal);
+    // Whether any collider that `counts` accepts overlaps the sphere; stops at the first, and
+    // measures only the colliders that count (a search for a free place among many bodies).
+    bool AnyOverlap(const Vector3& centre, float radius, LayerMask mask, QueryTriggers triggers,
+                    const std::function<bool(const Collider&)>& counts);
     // Queries in a row that change nothing in between (a search over many candidates) need only
     // one push of pending changes: while a batch lives, queries skip theirs. Code inside a batch
     // must not move, resize or switch colliders it then queries for.

@@ -34,7 +34,8 @@ LayerMask WorldLayer(const Scene& scene) {
 
 SpawnPointSearch::SpawnPointSearch(const Object& map_, const Object& prefab_, FailureReport cantPlace_)
     : map(map_), prefab(prefab_), cantPlace(std::move(cantPlace_)),
-      physics(map_.GetScene().GetEngine().GetPhysics()), random(map_.GetScene().GetEngine().GetRandom()) {}
+      physics(map_.GetScene().GetEngine().GetPhysics()), random(map_.GetScene().GetEngine().GetRandom()),
+      ground(WorldLayer(map_.GetScene())) {}
 
 Vector3 SpawnPointSearch::Find() const {
     const std::optional<SpawnBox> box = BoxOf(map);
@@ -71,16 +72,13 @@ bool SpawnPointSearch::IsFree(const Vector3& candidate) const {
 }
 
 bool SpawnPointSearch::HasGroundBelow(const Vector3& candidate) const {
-    return physics.Raycast(candidate, Vector3::Down(), kGroundRayLength, WorldLayer(map.GetScene()))
-        .has_value();
+    return physics.Raycast(candidate, Vector3::Down(), kGroundRayLength, ground).has_value();
 }
 
 bool SpawnPointSearch::IsUnoccupied(const Vector3& candidate) const {
     const float radius = prefab.GetTransform().LocalScale().x;
-    const std::vector<Collider*> touching =
-        physics.OverlapSphere(candidate, radius, LayerMask::All(), QueryTriggers::Collide);
-    return std::none_of(touching.begin(), touching.end(),
-                        [](const Collider* c) { return IsBlockingTag(c->GetObject().tag); });
+    return !physics.AnyOverlap(candidate, radius, LayerMask::All(), QueryTriggers::Collide,
+                               [](const Collider& c) { return IsBlockingTag(c.GetObject().tag); });
 }
 
 bool SpawnPointSearch::IsBlockingTag(std::string_view tag) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string_view>
 
+#include "platform/LayerMask.h"
 #include "platform/Vector3.h"
 
 class Object;
@@ -47,4 +48,5 @@ private:
     FailureReport cantPlace;
     Physics& physics;
     Random& random;
+    LayerMask ground; // the "World" layer, looked up once per search
 };

@@ -2,6 +2,7 @@
 #include "platform/backends/bullet/BulletWorld.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
@@ -9,6 +10,7 @@
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btCapsuleShape.h>
 #include <BulletCollision/CollisionShapes/btSphereShape.h>
+#include <LinearMath/btAabbUtil2.h>
 
 #include "platform/Collider.h"
 #include "platform/Object.h"
@@ -290,6 +292,7 @@ void BulletWorld::Assign(ColliderState& c) {
         if (c.trigger != c.owner.isTrigger || c.layer != layer) {
             c.trigger = c.owner.isTrigger;
             c.layer = layer;
+            layersDirty = true;
             SetStandaloneFlags(c);
             Refilter(c);
         }
@@ -301,6 +304,7 @@ void BulletWorld::Assign(ColliderState& c) {
 }
 
 void BulletWorld::Detach(ColliderState& c) {
+    layersDirty = true;
     if (c.role == ColliderState::Role::Part) {
         BodyState& b = *c.body;
         Erase(b.parts, &c);
@@ -322,6 +326,7 @@ void BulletWorld::Detach(ColliderState& c) {
 void BulletWorld::AttachPart(ColliderState& c, BodyState& b) {
     c.role = ColliderState::Role::Part;
     c.body = &b;
+    layersDirty = true;
     c.trigger = false;
     c.object.reset();
     const auto at = std::lower_bound(
@@ -335,6 +340,7 @@ void BulletWorld::AttachPart(ColliderState& c, BodyState& b) {
 void BulletWorld::AttachStandalone(ColliderState& c, BodyState* carrier) {
     c.role = ColliderState::Role::Standalone;
     c.body = carrier;
+    layersDirty = true;
     c.trigger = c.owner.isTrigger;
     if (!c.object) {
         c.object = std::make_unique<btCollisionObject>();
@@ -876,6 +882,56 @@ void BulletWorld::Candidates(const std::vector<const btCollisionObject*>& object
     }
 }
 
+const std::array<std::vector<ColliderState*>, 32>& BulletWorld::CollidersByLayer() {
+    if (layersDirty) {
+        for (auto& layer : byLayer) {
+            layer.clear();
+        }
+        for (ColliderState* c : colliders) {
+            if (c->role != ColliderState::Role::Out) {
+                byLayer[std::size_t(c->layer)].push_back(c);
+            }
+        }
+        layersDirty = false;
+    }
+    return byLayer;
+}
+
+bool BulletWorld::DirectCandidates(LayerMask mask, bool hitTriggers, const btVector3& low,
+                                   const btVector3& high, std::vector<Candidate>& out) {
+    const auto& layers = CollidersByLayer();
+    std::size_t count = 0;
+    for (std::uint32_t bits = mask.bits; bits != 0; bits &= bits - 1) {
+        count += layers[std::size_t(std::countr_zero(bits))].size();
+    }
+    if (count > kDirectQueryLimit) {
+        return false;
+    }
+    for (std::uint32_t bits = mask.bits; bits != 0; bits &= bits - 1) {
+        for (ColliderState* c : layers[std::size_t(std::countr_zero(bits))]) {
+            // the box the broadphase keeps for it must reach the query's, as there
+            const btCollisionObject* object = c->role == ColliderState::Role::Part
+                                                  ? static_cast<const btCollisionObject*>(c->body->body.get())
+                                                  : c->object.get();
+            const btBroadphaseProxy* proxy = object ? object->getBroadphaseHandle() : nullptr;
+            if (!proxy || !TestAabbAgainstAabb2(proxy->m_aabbMin, proxy->m_aabbMax, low, high)) {
+                continue;
+            }
+            if (c->role == ColliderState::Role::Part) {
+                const btRigidBody* body = c->body ? c->body->body.get() : nullptr;
+                if (body && body->getBroadphaseHandle()) {
+                    const btTransform world = body->getWorldTransform() * c->local;
+                    out.push_back({c, FromBullet(world.getOrigin()), FromBullet(world.getRotation())});
+                }
+            } else if (c->object && c->object->getBroadphaseHandle() && (hitTriggers || !c->trigger)) {
+                const btTransform& pose = c->object->getWorldTransform();
+                out.push_back({c, FromBullet(pose.getOrigin()), FromBullet(pose.getRotation())});
+            }
+        }
+    }
+    return true;
+}
+
 std::optional<RaycastHit> BulletWorld::Raycast(const Vector3& origin, const Vector3& direction,
                                                float maxDistance, LayerMask mask, bool hitTriggers) {
     const Vector3 unit = direction.Normalized();
@@ -891,18 +947,27 @@ std::optional<RaycastHit> BulletWorld::Raycast(const Vector3& origin, const Vect
                             std::max(std::fabs(origin.z - low.z()), std::fabs(origin.z - high.z())));
     const float length = std::min(maxDistance, farCorner.Magnitude() + 1.0f);
 
-    std::vector<const btCollisionObject*> objects;
-    ProxyCollector collector(objects);
-    for (int i = 0; i < 3; ++i) {
-        const float d = i == 0 ? unit.x : i == 1 ? unit.y : unit.z;
-        collector.m_rayDirectionInverse[i] = d == 0.0f ? BT_LARGE_FLOAT : 1.0f / d;
-        collector.m_signs[i] = collector.m_rayDirectionInverse[i] < 0.0f;
-    }
-    collector.m_lambda_max = length;
-    broadphase.rayTest(ToBullet(origin), ToBullet(origin + unit * length), collector);
-
+    // A ray for a few layers (the ground) tests their colliders straight away: walking the
+    // broadphase trees past hundreds of debris boxes costs more than a few exact tests.
     std::vector<Candidate> candidates;
-    Candidates(objects, mask, hitTriggers, candidates);
+    const btVector3 from = ToBullet(origin);
+    const btVector3 to = ToBullet(origin + unit * length);
+    btVector3 rayLow = from;
+    btVector3 rayHigh = from;
+    rayLow.setMin(to);
+    rayHigh.setMax(to);
+    if (!DirectCandidates(mask, hitTriggers, rayLow, rayHigh, candidates)) {
+        std::vector<const btCollisionObject*> objects;
+        ProxyCollector collector(objects);
+        for (int i = 0; i < 3; ++i) {
+            const float d = i == 0 ? unit.x : i == 1 ? unit.y : unit.z;
+            collector.m_rayDirectionInverse[i] = d == 0.0f ? BT_LARGE_FLOAT : 1.0f / d;
+            collector.m_signs[i] = collector.m_rayDirectionInverse[i] < 0.0f;
+        }
+        collector.m_lambda_max = length;
+        broadphase.rayTest(from, to, collector);
+        Candidates(objects, mask, hitTriggers, candidates);
+    }
     std::optional<RaycastHit> best;
     std::uint32_t bestSerial = 0;
     for (const Candidate& c : candidates) {
@@ -942,4 +1007,35 @@ std::vector<Collider*> BulletWorld::OverlapSphere(const Vector3& centre, float r
         }
     }
     return found;
+}
+
+bool BulletWorld::AnyOverlap(const Vector3& centre, float radius, LayerMask mask, bool hitTriggers,
+                             const std::function<bool(const Collider&)>& counts) {
+    if (!(radius >= 0.0f)) {
+        return false;
+    }
+    std::vector<const btCollisionObject*> objects;
+    ProxyCollector collector(objects);
+    const Vector3 reach = Vector3::One() * radius;
+    broadphase.aabbTest(ToBullet(centre - reach), ToBullet(centre + reach), collector);
+    // the cheap test first: only colliders that count are placed and measured
+    const auto overlaps = [&](const ColliderState& c, const btTransform& pose) {
+        return counts(c.owner) && c.shape.OverlapsSphere(FromBullet(pose.getOrigin()),
+                                                         FromBullet(pose.getRotation()), centre, radius);
+    };
+    for (const btCollisionObject* object : objects) {
+        if (const BodyState* b = BodyOf(*object)) {
+            for (const ColliderState* p : b->parts) {
+                if (mask.Contains(p->layer) && overlaps(*p, b->body->getWorldTransform() * p->local)) {
+                    return true;
+                }
+            }
+        } else if (const ColliderState* c = StandaloneOf(*object)) {
+            if (mask.Contains(c->layer) && (hitTriggers || !c->trigger) &&
+                overlaps(*c, object->getWorldTransform())) {
+                return true;
+            }
+        }
+    }
+    return false;
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -66,6 +67,8 @@ public:
                                       LayerMask mask, bool hitTriggers);
     std::vector<Collider*> OverlapSphere(const Vector3& centre, float radius, LayerMask mask,
                                          bool hitTriggers);
+    bool AnyOverlap(const Vector3& centre, float radius, LayerMask mask, bool hitTriggers,
+                    const std::function<bool(const Collider&)>& counts);
 
     // for tests and benchmarks
     btDiscreteDynamicsWorld& Dynamics() { return *dynamics; }
@@ -108,6 +111,13 @@ private:
     void GatherContacts();
     void Candidates(const std::vector<const btCollisionObject*>& objects, LayerMask mask, bool hitTriggers,
                     std::vector<Candidate>& out) const;
+    // The colliders in the simulation on each layer, kept until one joins, leaves or moves layer.
+    const std::array<std::vector<ColliderState*>, 32>& CollidersByLayer();
+    // The colliders on the mask's layers whose broadphase boxes reach [low, high], when the
+    // layers hold at most kDirectQueryLimit colliders (false otherwise).
+    bool DirectCandidates(LayerMask mask, bool hitTriggers, const btVector3& low, const btVector3& high,
+                          std::vector<Candidate>& out);
+    static constexpr std::size_t kDirectQueryLimit = 48;
 
     // Bullet, in the order it must be built (and the reverse order it is freed)
     btDefaultCollisionConfiguration configuration;
@@ -119,6 +129,8 @@ private:
 
     std::vector<BodyState*> bodies;        // joined, in joining order
     std::vector<ColliderState*> colliders; // joined, in joining order
+    std::array<std::vector<ColliderState*>, 32> byLayer;
+    bool layersDirty = true;
     bool membershipDirty = false;
     unsigned long long syncedPoseChanges = ~0ull; // Transform::PoseChanges() after the last sync
     bool iterationsDirty = true;
