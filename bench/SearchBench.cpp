@@ -1,0 +1,96 @@
+// bench/SearchBench.cpp — a free-place search that rejects all 3000 of its candidates on a busy
+// map: the busy moment of the typical frame (ball, stars, goals, hazards, 250 debris) with a wide
+// flat cover tagged "Goal" over the spawn area, so every candidate finds ground and then touches
+// a goal. The search runs inside the call that asks for a place, so it has to fit in a frame.
+//
+// Target: at most 2 ms. For reference, the same 3000 rays and sphere tests made straight through
+// Bullet's own queries (rayTest, contactTest) on the same world, in the same run.
+#include <benchmark/benchmark.h>
+
+#include <btBulletDynamicsCommon.h>
+
+#include <random>
+
+#include "bench/BenchScene.h"
+#include "game/goals/SpawnPointSearch.h"
+#include "game/maps/SpawnArea.h"
+#include "platform/BoxCollider.h"
+#include "platform/backends/bullet/BulletWorld.h"
+#include "platform/backends/bullet/ColliderState.h"
+
+namespace {
+
+std::unique_ptr<bench::GameScene> CoveredBusyMap() {
+    auto game = bench::BusyMoment(2, 60);
+    Object& cover = game->GetScene().CreateObject("Cover");
+    cover.tag = "Goal";
+    cover.GetTransform().SetPosition({0, 1, 0});
+    cover.AddComponent<BoxCollider>().size = {40, 0.2f, 40};
+    game->engine.RunFrame();
+    return game;
+}
+
+void FailedSearch(benchmark::State& state) {
+    const auto game = CoveredBusyMap();
+    Object& map = *game->GetScene().Find("Map0");
+    const Object& goal = *game->GetScene().FindTemplate("Goal");
+    int failures = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(SpawnPointSearch(map, goal, [&] { ++failures; }).Find());
+    }
+    state.counters["candidates"] = SpawnPointSearch::kMaxAttempts;
+    state.SetLabel(
+        std::string(failures == int(state.iterations()) ? "every search failed" : "a search succeeded?") +
+        ", " + std::to_string(game->ActiveDebris()) + " debris");
+}
+BENCHMARK(FailedSearch)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// What Bullet's own queries cost for the same work: a closest-hit ray down to the World layer and
+// a sphere contact test per candidate, with the tag check on what the sphere touches.
+void FailedSearchThroughBulletQueries(benchmark::State& state) {
+    const auto game = CoveredBusyMap();
+    btDiscreteDynamicsWorld& world = game->engine.GetPhysics().World().Dynamics();
+    const Object& area = *game->GetScene().Find("Map0")->FindChild("SpawnArea");
+    const Vector3 c = area.GetComponent<SpawnArea>()->Centre();
+    const Vector3 size = area.GetComponent<SpawnArea>()->size;
+    btSphereShape sphere(game->GetScene().FindTemplate("Goal")->GetTransform().LocalScale().x);
+    btCollisionObject probe;
+    probe.setCollisionShape(&sphere);
+    struct Touch : btCollisionWorld::ContactResultCallback {
+        bool blocked = false;
+        btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper*, int, int,
+                                 const btCollisionObjectWrapper* other, int, int) override {
+            const auto* collider =
+                static_cast<const ColliderState*>(other->getCollisionObject()->getUserPointer());
+            const bool standalone = other->getCollisionObject()->getUserIndex() == 2;
+            blocked =
+                blocked || (standalone && SpawnPointSearch::IsBlockingTag(collider->owner.GetObject().tag));
+            return 0;
+        }
+    };
+    std::mt19937 random(1);
+    std::uniform_real_distribution<float> x(c.x - size.x / 2, c.x + size.x / 2);
+    std::uniform_real_distribution<float> z(c.z - size.z / 2, c.z + size.z / 2);
+    int blocked = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < SpawnPointSearch::kMaxAttempts; ++i) {
+            const btVector3 from(x(random), c.y, z(random));
+            btCollisionWorld::ClosestRayResultCallback ray(from, from - btVector3(0, 50, 0));
+            world.rayTest(from, ray.m_rayToWorld, ray);
+            if (!ray.hasHit()) {
+                continue;
+            }
+            probe.getWorldTransform().setOrigin(from);
+            Touch touch;
+            world.contactTest(&probe, touch);
+            blocked += touch.blocked ? 1 : 0;
+        }
+    }
+    benchmark::DoNotOptimize(blocked);
+    state.counters["candidates"] = SpawnPointSearch::kMaxAttempts;
+}
+BENCHMARK(FailedSearchThroughBulletQueries)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,150 @@
+// bench/StormBench.cpp — an explosion storm: the busy moment of the typical frame with 1000 debris
+// cubes (eight bursts) flying apart. Each frame of the game, logic and physics, is set against
+// stepping the same cubes on the same ground in a bare Bullet world with the same solver
+// settings, frame by frame in the same run: the bare world gets the cubes' poses, velocities,
+// masses, damping and shapes the moment they burst, and as many steps per frame as the game.
+//
+// Target: the game's frames at most 1.25 x the bare world's steps.
+#include <benchmark/benchmark.h>
+
+#include <btBulletDynamicsCommon.h>
+
+#include <memory>
+#include <vector>
+
+#include "bench/BenchScene.h"
+#include "platform/backends/bullet/BodyState.h"
+#include "platform/backends/bullet/BulletWorld.h"
+#include "platform/backends/bullet/ColliderState.h"
+
+namespace {
+
+constexpr int kBursts = 8;  // 8 x 125 = 1000 cubes
+constexpr int kWindow = 30; // frames measured per storm: the first second of flight
+
+// The same cubes and ground, nothing else. Debris meets only the ground, as the scene's layer
+// matrix has it, here through Bullet's own group masks.
+class BareWorld {
+public:
+    explicit BareWorld(btDiscreteDynamicsWorld& game) {
+        world.setGravity(game.getGravity());
+        world.getSolverInfo() = game.getSolverInfo();
+        const int debrisLayer = 12;
+        const int worldLayer = 8;
+        for (int i = 0; i < game.getNumCollisionObjects(); ++i) {
+            const btCollisionObject* o = game.getCollisionObjectArray()[i];
+            const auto* body = btRigidBody::upcast(o);
+            if (body && body->getUserIndex() == 1) {
+                const auto* state = static_cast<const BodyState*>(body->getUserPointer());
+                if (state->owner.GetObject().layer == debrisLayer) {
+                    AddCube(*body);
+                }
+            } else if (!body && o->getUserIndex() == 2) {
+                const auto* collider = static_cast<const ColliderState*>(o->getUserPointer());
+                if (collider->layer == worldLayer && !collider->trigger) {
+                    AddGround(*o);
+                }
+            }
+        }
+    }
+    ~BareWorld() {
+        for (auto& o : objects) {
+            world.removeCollisionObject(o.get());
+        }
+    }
+    int Cubes() const { return cubes; }
+    void Step() { world.stepSimulation(0.02f, 0, 0.02f); }
+
+private:
+    static constexpr int kGroundGroup = 1, kDebrisGroup = 2;
+
+    void AddCube(const btRigidBody& original) {
+        const auto* box = static_cast<const btBoxShape*>(original.getCollisionShape());
+        auto shape = std::make_unique<btBoxShape>(box->getHalfExtentsWithMargin());
+        shape->setMargin(box->getMargin());
+        const float mass = original.getInvMass() > 0 ? 1.0f / original.getInvMass() : 0.0f;
+        btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape.get(), original.getLocalInertia());
+        info.m_startWorldTransform = original.getWorldTransform();
+        info.m_linearDamping = original.getLinearDamping();
+        info.m_angularDamping = original.getAngularDamping();
+        info.m_friction = original.getFriction();
+        info.m_restitution = original.getRestitution();
+        auto body = std::make_unique<btRigidBody>(info);
+        body->setLinearVelocity(original.getLinearVelocity());
+        body->setAngularVelocity(original.getAngularVelocity());
+        body->setFlags(original.getFlags());
+        body->setGravity(original.getGravity());
+        body->forceActivationState(original.getActivationState());
+        body->setSleepingThresholds(original.getLinearSleepingThreshold(),
+                                    original.getAngularSleepingThreshold());
+        world.addRigidBody(body.get(), kDebrisGroup, kGroundGroup);
+        shapes.push_back(std::move(shape));
+        objects.push_back(std::move(body));
+        ++cubes;
+    }
+    void AddGround(const btCollisionObject& original) {
+        const auto* box = static_cast<const btBoxShape*>(original.getCollisionShape());
+        auto shape = std::make_unique<btBoxShape>(box->getHalfExtentsWithMargin());
+        shape->setMargin(box->getMargin());
+        auto ground = std::make_unique<btCollisionObject>();
+        ground->setCollisionShape(shape.get());
+        ground->setWorldTransform(original.getWorldTransform());
+        ground->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+        ground->setFriction(original.getFriction());
+        world.addCollisionObject(ground.get(), kGroundGroup, kDebrisGroup);
+        shapes.push_back(std::move(shape));
+        objects.push_back(std::move(ground));
+    }
+
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher{&configuration};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+    std::vector<std::unique_ptr<btCollisionShape>> shapes;
+    std::vector<std::unique_ptr<btCollisionObject>> objects;
+    int cubes = 0;
+};
+
+void ExplosionStorm(benchmark::State& state) {
+    std::unique_ptr<bench::GameScene> game;
+    std::unique_ptr<BareWorld> bare;
+    int left = 0;
+    double gameSum = 0, bareSum = 0, physicsSum = 0;
+    std::vector<double> frames;
+    int cubes = 0;
+    for (auto _ : state) {
+        if (left == 0) {
+            bare.reset();
+            game.reset();
+            game = bench::BusyMoment(kBursts, 0, 1000);
+            bare = std::make_unique<BareWorld>(game->engine.GetPhysics().World().Dynamics());
+            cubes = bare->Cubes();
+            left = kWindow;
+        }
+        --left;
+        Engine& engine = game->engine;
+        const double frame = bench::Seconds([&] { engine.RunFrame(); });
+        const int steps = engine.LastPhysicsSteps();
+        const double bareSteps = bench::Seconds([&] {
+            for (int i = 0; i < steps; ++i) {
+                bare->Step();
+            }
+        });
+        state.SetIterationTime(frame);
+        frames.push_back(frame);
+        gameSum += frame;
+        bareSum += bareSteps;
+        physicsSum += engine.LastPhysicsSeconds();
+    }
+    state.counters["median_us"] = bench::Median(frames) * 1e6;
+    state.counters["bare_us"] = bareSum / double(frames.size()) * 1e6;
+    state.counters["game/bare"] = bareSum > 0 ? gameSum / bareSum : 0.0;
+    state.counters["physics/bare"] = bareSum > 0 ? physicsSum / bareSum : 0.0;
+    state.SetLabel(std::to_string(cubes) + " cubes flying apart");
+}
+BENCHMARK(ExplosionStorm)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(3.0);
+
+} // namespace
+
+BENCHMARK_MAIN();
