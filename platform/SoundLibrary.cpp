@@ -41,46 +41,74 @@ double Wave(WaveKind wave, double phase, std::uint32_t& noise) {
     return std::sin(kTwoPi * t);
 }
 
+struct Note {
+    WaveKind wave = WaveKind::Sine;
+    double from = 440.0;
+    double to = 440.0;
+    double start = 0.0;
+    double length = 0.0;
+    double gain = 0.5;
+};
+
+// Every note read and checked now, so a broken recipe is reported at load.
+std::vector<Note> ReadNotes(const nlohmann::json& recipe) {
+    std::vector<Note> notes;
+    for (const auto& n : recipe.at("notes")) {
+        Note note;
+        note.wave = KindOf(n.value("wave", "sine"));
+        note.from = n.value("from", 440.0);
+        note.to = n.value("to", note.from);
+        note.start = n.value("start", 0.0);
+        note.length = n.at("length").get<double>();
+        note.gain = n.value("gain", 0.5);
+        notes.push_back(note);
+    }
+    return notes;
+}
+
+std::vector<float> Render(const std::vector<Note>& notes, std::size_t size, int rate) {
+    std::vector<float> samples(size, 0.0f);
+    std::uint32_t noise = 12345;
+    for (const Note& n : notes) {
+        const double attack = std::min(0.01, n.length * 0.5);
+        double phase = 0.0;
+        const auto first = static_cast<std::size_t>(n.start * rate);
+        const auto count = static_cast<std::size_t>(n.length * rate);
+        for (std::size_t i = 0; i < count && first + i < samples.size(); ++i) {
+            const double t = double(i) / rate;
+            const double frequency = n.from + (n.to - n.from) * (t / n.length);
+            phase += frequency / rate;
+            const double fade = 1.0 - t / n.length;
+            const double envelope = std::min(1.0, t / attack) * fade * std::sqrt(fade); // fade^1.5
+            samples[first + i] += static_cast<float>(n.gain * envelope * Wave(n.wave, phase, noise));
+        }
+    }
+    for (float& s : samples) {
+        s = std::clamp(s, -1.0f, 1.0f);
+    }
+    return samples;
+}
+
 std::shared_ptr<AudioClip> Synthesise(const std::string& name, const nlohmann::json& recipe,
                                       const std::string& file) {
     auto clip = std::make_shared<AudioClip>();
     clip->name = name;
-    const auto& notes = recipe.at("notes");
+    const std::vector<Note> notes = ReadNotes(recipe);
     double total = 0.0;
-    for (const auto& n : notes) {
-        total = std::max(total, n.value("start", 0.0) + n.at("length").get<double>());
+    for (const Note& n : notes) {
+        total = std::max(total, n.start + n.length);
     }
     if (total <= 0.0 || total > 120.0) {
         throw std::runtime_error(file + ": the notes must last between 0 and 120 seconds");
     }
-    clip->samples.assign(static_cast<std::size_t>(total * clip->sampleRate) + 1, 0.0f);
-    std::uint32_t noise = 12345;
-    for (const auto& n : notes) {
-        // the wave is read once per note; the samples are the launch's biggest cost
-        const WaveKind wave = KindOf(n.value("wave", "sine"));
-        const double from = n.value("from", 440.0);
-        const double to = n.value("to", from);
-        const double start = n.value("start", 0.0);
-        const double length = n.at("length").get<double>();
-        const double gain = n.value("gain", 0.5);
-        const double attack = std::min(0.01, length * 0.5);
-        double phase = 0.0;
-        const auto first = static_cast<std::size_t>(start * clip->sampleRate);
-        const auto count = static_cast<std::size_t>(length * clip->sampleRate);
-        for (std::size_t i = 0; i < count && first + i < clip->samples.size(); ++i) {
-            const double t = double(i) / clip->sampleRate;
-            const double frequency = from + (to - from) * (t / length);
-            phase += frequency / clip->sampleRate;
-            const double fade = 1.0 - t / length;
-            const double envelope = std::min(1.0, t / attack) * fade * std::sqrt(fade); // fade^1.5
-            clip->samples[first + i] += static_cast<float>(gain * envelope * Wave(wave, phase, noise));
-        }
-    }
-    for (float& s : clip->samples) {
-        s = std::clamp(s, -1.0f, 1.0f);
-    }
+    // The samples are the launch's biggest cost and a headless run never hears them: they are
+    // made when something first wants them.
+    const std::size_t size = static_cast<std::size_t>(total * clip->sampleRate) + 1;
+    const int rate = clip->sampleRate;
+    clip->MakeOnFirstUse(size, [notes, size, rate] { return Render(notes, size, rate); });
     return clip;
 }
+
 } // namespace
 
 std::shared_ptr<AudioClip> SoundLibrary::Get(const std::string& name) {

@@ -93,12 +93,13 @@ struct OpenAlOutput::Impl {
     }
 
     ALuint BufferFor(const AudioClip& clip) {
-        const auto key = std::make_tuple(&clip, clip.name, clip.samples.size(), clip.sampleRate);
+        const std::vector<float>& samples = clip.Samples();
+        const auto key = std::make_tuple(&clip, clip.name, samples.size(), clip.sampleRate);
         if (const auto it = buffers.find(key); it != buffers.end()) {
             return it->second;
         }
-        std::vector<ALshort> pcm(clip.samples.size());
-        std::transform(clip.samples.begin(), clip.samples.end(), pcm.begin(), [](float s) {
+        std::vector<ALshort> pcm(samples.size());
+        std::transform(samples.begin(), samples.end(), pcm.begin(), [](float s) {
             return static_cast<ALshort>(std::lround(std::clamp(s, -1.0f, 1.0f) * 32767.0f));
         });
         ALuint buffer = 0;
@@ -196,7 +197,7 @@ std::unique_ptr<OpenAlOutput> OpenAlOutput::OpenLoopback(int sampleRate) {
 
 int OpenAlOutput::Start(const AudioClip& clip, float pitch, float gain, bool loop) {
     const int voice = impl->nextVoice++;
-    if (clip.samples.empty() || clip.sampleRate <= 0 || !(pitch > 0.0f)) {
+    if (clip.Samples().empty() || clip.sampleRate <= 0 || !(pitch > 0.0f)) {
         return voice; // nothing to hear: a voice that has already ended
     }
     impl->Current();
