@@ -16,8 +16,8 @@ Rigidbody::Rigidbody(const Rigidbody& other)
       freezePositionY(other.freezePositionY), freezePositionZ(other.freezePositionZ),
       freezeRotationX(other.freezeRotationX), freezeRotationY(other.freezeRotationY),
       freezeRotationZ(other.freezeRotationZ), solverIterations(other.solverIterations),
-      solverVelocityIterations(other.solverVelocityIterations), pendingVelocity(other.Velocity()),
-      pendingAngularVelocity(other.AngularVelocity()) {}
+      solverVelocityIterations(other.solverVelocityIterations), canSleep(other.canSleep),
+      pendingVelocity(other.Velocity()), pendingAngularVelocity(other.AngularVelocity()) {}
 
 Rigidbody::~Rigidbody() {
     if (state && state->joined) {
@@ -45,6 +45,7 @@ Vector3 Rigidbody::Velocity() const {
 void Rigidbody::SetVelocity(const Vector3& v) {
     const Vector3 masked = MaskLinear(v);
     if (btRigidBody* body = BulletWorld::Simulated(state.get())) {
+        body->activate(); // a sleeping body moves again
         body->setLinearVelocity(ToBullet(masked));
     } else {
         pendingVelocity = masked;
@@ -61,6 +62,7 @@ Vector3 Rigidbody::AngularVelocity() const {
 void Rigidbody::SetAngularVelocity(const Vector3& v) {
     const Vector3 masked = MaskAngular(v);
     if (btRigidBody* body = BulletWorld::Simulated(state.get())) {
+        body->activate();
         body->setAngularVelocity(ToBullet(masked));
     } else {
         pendingAngularVelocity = masked;
@@ -69,6 +71,11 @@ void Rigidbody::SetAngularVelocity(const Vector3& v) {
 
 Vector3 Rigidbody::Position() const {
     return GetTransform().Position();
+}
+
+bool Rigidbody::IsSleeping() const {
+    const btRigidBody* body = BulletWorld::Simulated(state.get());
+    return body && body->getActivationState() == ISLAND_SLEEPING;
 }
 
 // --- forces -------------------------------------------------------------------------------------
@@ -87,6 +94,7 @@ void Rigidbody::AddTorque(const Vector3& torque, ForceMode mode) {
         pendingTorque += torque;
         NoteForces();
     } else if (btRigidBody* body = BulletWorld::Simulated(state.get()); body && !isKinematic) {
+        body->activate();
         body->applyTorqueImpulse(ToBullet(torque));
     } else {
         pendingTorque += torque / Physics::kStep; // the same turn, given over the next step
@@ -133,6 +141,7 @@ void Rigidbody::Fields(FieldVisitor& v) {
     v.Field("freezeRotationZ", freezeRotationZ);
     v.Field("solverIterations", solverIterations);
     v.Field("solverVelocityIterations", solverVelocityIterations);
+    v.Field("canSleep", canSleep);
     // read from the simulation; written back only when a visitor changed it
     const Vector3 before = Velocity();
     Vector3 velocity = before;

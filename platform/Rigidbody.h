@@ -27,6 +27,9 @@ public:
     bool freezeRotationX = false, freezeRotationY = false, freezeRotationZ = false;
     int solverIterations = 6;
     int solverVelocityIterations = 1;
+    // Once it has rested for a while the simulation stops moving it, until something touches it
+    // or code moves, pushes or changes it (resting debris costs nothing then).
+    bool canSleep = false;
 
     // motion; a locked axis also masks velocities set here
     Vector3 Velocity() const;
@@ -34,6 +37,8 @@ public:
     Vector3 AngularVelocity() const; // radians per second
     void SetAngularVelocity(const Vector3& v);
     Vector3 Position() const;
+    // Resting, and left alone by the simulation until woken (only a body that may sleep).
+    bool IsSleeping() const;
 
     // Force: acts over the next physics step only (dv = F / m * step). Impulse: at once (dv = F / m).
     void AddForce(const Vector3& force, ForceMode mode = ForceMode::Force);

@@ -24,6 +24,7 @@ struct BodySettings {
     std::array<bool, 6> locks{}; // position x, y, z, rotation x, y, z
     int solverIterations = 0;
     int solverVelocityIterations = 0;
+    bool canSleep = false;
 
     static BodySettings Of(const Rigidbody& rb) {
         return {rb.mass,
@@ -34,7 +35,8 @@ struct BodySettings {
                 {rb.freezePositionX, rb.freezePositionY, rb.freezePositionZ, rb.freezeRotationX,
                  rb.freezeRotationY, rb.freezeRotationZ},
                 rb.solverIterations,
-                rb.solverVelocityIterations};
+                rb.solverVelocityIterations,
+                rb.canSleep};
     }
     bool operator==(const BodySettings&) const = default;
 };

@@ -154,6 +154,8 @@ BulletWorld::BulletWorld() {
     // A moving proxy's box is stretched ahead of it, so flying debris leaves its box (and is
     // reinserted into the tree) every few steps instead of every step.
     broadphase.m_prediction = 2.0f;
+    // Only awake bodies move by themselves: the sync updates the boxes of whatever code moved.
+    dynamics->setForceUpdateAllAabbs(false);
     gCompoundChildShapePairCallback = &ChildPairAllowed;
     gCompoundCompoundChildShapePairCallback = &ChildPairAllowed;
 }
@@ -346,7 +348,6 @@ void BulletWorld::AttachStandalone(ColliderState& c, BodyState* carrier) {
         c.object = std::make_unique<btCollisionObject>();
         c.object->setUserPointer(&c);
         c.object->setUserIndex(kColliderObject);
-        c.object->forceActivationState(DISABLE_DEACTIVATION);
     }
     SetStandaloneFlags(c);
     // shape and pose now, so the broadphase meets it where it stands
@@ -369,6 +370,9 @@ void BulletWorld::SetStandaloneFlags(ColliderState& c) {
         flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     }
     c.object->setCollisionFlags(flags);
+    // A collider that stands still counts as asleep, so a sleeping body resting on it costs no
+    // contact test; one carried by a body is as awake as anything that moves.
+    c.object->forceActivationState(c.body ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
 }
 
 // --- pair rules ---------------------------------------------------------------------------------
@@ -521,6 +525,10 @@ void BulletWorld::ApplySettings(BodyState& b) {
     body->setFlags(flags);
     body->setLinearVelocity(body->getLinearVelocity() * linear);
     body->setAngularVelocity(body->getAngularVelocity() * angular);
+    // changed settings wake a sleeper; a body that may not sleep never does
+    body->forceActivationState(s.canSleep ? ACTIVE_TAG : DISABLE_DEACTIVATION);
+    body->setDeactivationTime(0.0f);
+    body->setSleepingThresholds(kSleepingSpeed, kSleepingTurn);
     iterationsDirty = true;
     if (refilter) {
         AddToWorld(b);
@@ -560,6 +568,7 @@ void BulletWorld::SyncBody(BodyState& b, bool posesMoved) {
         if (!(pose == b.pose)) {
             b.body->setWorldTransform(pose);
             b.body->setInterpolationWorldTransform(pose);
+            b.body->activate(); // put somewhere else by code: awake there
             b.pose = pose;
             moved = true;
         }
@@ -725,6 +734,9 @@ void BulletWorld::Sync() {
 void BulletWorld::ApplyForces(BodyState& b) {
     // Bullet sums them until the end of the next step.
     Rigidbody& rb = b.owner;
+    if (rb.pendingForce != Vector3::Zero() || rb.pendingTorque != Vector3::Zero()) {
+        b.body->activate(); // a push wakes a sleeping body
+    }
     if (rb.pendingForce != Vector3::Zero()) {
         b.body->applyCentralForce(ToBullet(rb.pendingForce));
         rb.pendingForce = Vector3::Zero();

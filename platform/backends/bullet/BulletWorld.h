@@ -32,6 +32,9 @@ public:
 
     // Solid pairs count as touching from this gap on, as in the solver's contact margin.
     static constexpr float kContactOffset = 0.01f;
+    // A body that may sleep does once it has stayed slower than these for two seconds.
+    static constexpr float kSleepingSpeed = 0.05f; // units per second
+    static constexpr float kSleepingTurn = 0.1f;   // radians per second
 
     // bodies and colliders, from the components' hooks; joining takes effect at the next sync,
     // leaving at once, so nothing in Bullet outlives what it stands for
