@@ -4,37 +4,65 @@
 #include <cmath>
 
 #include "platform/Engine.h"
+#include "platform/Object.h"
 
 float Camera::Aspect() const {
     const Vector2 size = const_cast<Camera*>(this)->GetEngine().GetInput().ScreenSize();
     return size.y > 0 ? size.x / size.y : 16.0f / 9.0f;
 }
 
-Matrix4 Camera::WorldToCameraMatrix() const {
+const Camera::Matrices& Camera::Current() const {
+    const float aspect = Aspect();
+    bool same = cache.valid && cache.fieldOfView == fieldOfView && cache.nearClipPlane == nearClipPlane &&
+                cache.farClipPlane == farClipPlane && cache.aspect == aspect;
+    std::size_t depth = 0;
+    for (const Object* o = &GetObject(); o && same; o = o->Parent(), ++depth) {
+        same = depth < cache.chain.size() && cache.chain[depth] == o->GetTransform().ChangeCount();
+    }
+    if (same && depth == cache.chain.size()) {
+        return cache.matrices;
+    }
     // Our cameras look along their own +Z; camera space looks along -Z, so flip z.
     Matrix4 flip;
     flip.At(2, 2) = -1.0f;
     const Transform& t = GetTransform();
-    return flip * Matrix4::TRS(t.Position(), t.Rotation(), Vector3::One()).Inverse();
+    Matrices& m = cache.matrices;
+    m.worldToCamera = flip * Matrix4::TRS(t.Position(), t.Rotation(), Vector3::One()).Inverse();
+    m.projection = Matrix4::Perspective(fieldOfView, aspect, nearClipPlane, farClipPlane);
+    m.viewProjection = m.projection * m.worldToCamera;
+    m.inverseViewProjection = m.viewProjection.Inverse();
+    cache.fieldOfView = fieldOfView;
+    cache.nearClipPlane = nearClipPlane;
+    cache.farClipPlane = farClipPlane;
+    cache.aspect = aspect;
+    cache.chain.clear();
+    for (const Object* o = &GetObject(); o; o = o->Parent()) {
+        cache.chain.push_back(o->GetTransform().ChangeCount());
+    }
+    cache.valid = true;
+    return m;
+}
+
+Matrix4 Camera::WorldToCameraMatrix() const {
+    return Current().worldToCamera;
 }
 
 Matrix4 Camera::ProjectionMatrix() const {
-    return Matrix4::Perspective(fieldOfView, Aspect(), nearClipPlane, farClipPlane);
+    return Current().projection;
 }
 
 Ray Camera::ScreenPointToRay(Vector2 screenPoint) const {
     const Vector2 size = const_cast<Camera*>(this)->GetEngine().GetInput().ScreenSize();
     const float ndcX = 2.0f * screenPoint.x / size.x - 1.0f;
     const float ndcY = 1.0f - 2.0f * screenPoint.y / size.y;
-    const Matrix4 inverse = (ProjectionMatrix() * WorldToCameraMatrix()).Inverse();
-    const Vector3 farPoint = inverse.MultiplyPoint({ndcX, ndcY, 1.0f});
+    const Vector3 farPoint = Current().inverseViewProjection.MultiplyPoint({ndcX, ndcY, 1.0f});
     const Vector3 origin = GetTransform().Position();
     return {origin, (farPoint - origin).Normalized()};
 }
 
 std::optional<Vector2> Camera::WorldToScreenPoint(const Vector3& world) const {
     float clip[4];
-    (ProjectionMatrix() * WorldToCameraMatrix()).Multiply4(world, clip);
+    Current().viewProjection.Multiply4(world, clip);
     if (clip[3] <= 0.0f) {
         return std::nullopt;
     }

@@ -2,6 +2,7 @@
 // matrices. Behaviours on the camera's object get OnPreCull() right before each culling pass.
 #pragma once
 #include <optional>
+#include <vector>
 
 #include "platform/Bounds.h"
 #include "platform/Color.h"
@@ -41,5 +42,29 @@ public:
     void Fields(FieldVisitor& v) override;
 
 private:
+    // The view and projection as last made, good while the camera's poses up the chain, its
+    // lens and the screen are as they were (a frame's taps and culling ask many times). A copy
+    // makes them afresh.
+    struct Matrices {
+        Matrix4 worldToCamera;
+        Matrix4 projection;
+        Matrix4 viewProjection;
+        Matrix4 inverseViewProjection;
+    };
+    struct MatrixCache {
+        MatrixCache() = default;
+        MatrixCache(const MatrixCache&) {}
+        MatrixCache& operator=(const MatrixCache&) {
+            valid = false;
+            return *this;
+        }
+        bool valid = false;
+        std::vector<unsigned long long> chain;
+        float fieldOfView = 0.0f, nearClipPlane = 0.0f, farClipPlane = 0.0f, aspect = 0.0f;
+        Matrices matrices;
+    };
+    const Matrices& Current() const;
+
     std::optional<Matrix4> cullingOverride;
+    mutable MatrixCache cache;
 };

@@ -1,5 +1,7 @@
 // platform/MeshRenderer.h — draws the object's mesh with its own material.
 #pragma once
+#include <vector>
+
 #include "platform/Bounds.h"
 #include "platform/Component.h"
 #include "platform/Material.h"
@@ -15,4 +17,22 @@ public:
     const Mesh* GetMesh() const;
 
     void Fields(FieldVisitor& v) override { v.Field("material", material); }
+
+private:
+    // The last world bounds, good while the mesh's bounds and every pose up the chain are as
+    // they were (culling asks for them every frame; most renderers never move). A copy measures
+    // afresh.
+    struct BoundsCache {
+        BoundsCache() = default;
+        BoundsCache(const BoundsCache&) {}
+        BoundsCache& operator=(const BoundsCache&) {
+            valid = false;
+            return *this;
+        }
+        bool valid = false;
+        Bounds local;
+        Bounds world;
+        std::vector<unsigned long long> chain; // change counts, own transform first
+    };
+    mutable BoundsCache cache;
 };

@@ -93,7 +93,7 @@ void BuildCircleMesh::RecalculateMesh(Vector2 uvOne, Vector2 uvTwo, bool forceRe
     internalStartAngle = std::max(startAngle, 0.0f);
     internalEndAngle = std::min(endAngle, 360.0f);
     fullCircle = startAngle <= 0.0f && internalEndAngle >= 360.0f;
-    const std::vector<float> angles = SampleAngles();
+    const std::vector<float>& angles = SampleAngles();
     count = static_cast<int>(angles.size());
 
     if (count <= 1) {
@@ -132,11 +132,21 @@ void BuildCircleMesh::RecalculateMesh(Vector2 uvOne, Vector2 uvTwo, bool forceRe
     busy = false;
 }
 
-std::vector<float> BuildCircleMesh::SampleAngles() const {
-    std::vector<float> inside;
+const std::vector<float>& BuildCircleMesh::SampleAngles() {
+    // the same as last time unless the circle's division or its arc changed (a pulse changes
+    // neither)
+    if (elements == anglesElements && internalStartAngle == anglesStart && internalEndAngle == anglesEnd) {
+        return sampledAngles;
+    }
+    anglesElements = elements;
+    anglesStart = internalStartAngle;
+    anglesEnd = internalEndAngle;
+    std::vector<float>& inside = sampledAngles;
+    inside.clear();
     if (elements <= 0) {
         return inside;
     }
+    inside.reserve(static_cast<std::size_t>(elements));
     // Summed step by step, so a sample lands where the full circle's would.
     const float step = 360.0f / static_cast<float>(elements);
     float theta = 0.0f;

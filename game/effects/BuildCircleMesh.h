@@ -55,7 +55,7 @@ private:
     bool SameAsLastBuild() const;
     void RememberInputs();
     // the summed sample angles that fall inside [internalStartAngle, internalEndAngle]
-    std::vector<float> SampleAngles() const;
+    const std::vector<float>& SampleAngles();
     float InnerRadiusNow() const;
     float OuterRadiusNow() const;
     void FillRing(const std::vector<float>& angles, Vector2 uvOne, Vector2 uvTwo);
@@ -76,6 +76,10 @@ private:
     std::vector<Vector2> allUVs;
     std::vector<int> allTriangles;
     std::vector<Vector3> allNormals;
+    std::vector<float> sampledAngles; // the last SampleAngles(), for these inputs:
+    int anglesElements = -1;
+    float anglesStart = 0.0f;
+    float anglesEnd = 0.0f;
     std::vector<float> directionAngles; // the sample angles whose directions are kept
     std::vector<Vector2> directions;
     bool busy = false;

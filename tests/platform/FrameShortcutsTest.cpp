@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/Behaviour.h"
+#include <cmath>
+
 #include "platform/Camera.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/MeshRenderer.h"
@@ -162,6 +164,39 @@ TEST(FrameShortcuts, AChildsWorldPoseComposesWithItsHoldersWhetherTheyStandAtThe
         root.GetTransform().SetLocalPosition(c.position + Vector3(0, 5, 0));
         EXPECT_NEAR(child.GetTransform().Position().y, 7.0f, 1e-5f) << c.holder;
     }
+}
+
+} // namespace
+
+namespace {
+
+// What a camera and a renderer keep between asks must follow every change that matters.
+TEST(FrameShortcuts, CameraMatricesAndRendererBoundsFollowMovesLensesAndMeshes) {
+    TestWorld world;
+    world.Load(R"({"objects": [
+        {"name": "Rig", "children": [{"name": "Eye", "position": [0, 10, -10], "rotation": [45, 0, 0],
+          "components": [{"type": "Camera"}]}]},
+        {"name": "Holder", "children": [{"name": "Box", "components": [{"type": "MeshFilter", "mesh": "cube"},
+          {"type": "MeshRenderer"}]}]}]})");
+    const Camera& eye = world.Get<Camera>("Eye");
+    const auto screenOfOrigin = [&] { return *eye.WorldToScreenPoint(Vector3::Zero()); };
+    const Vector2 before = screenOfOrigin();
+    EXPECT_NEAR(eye.ScreenPointToRay(before).direction.y, -std::sqrt(0.5f), 1e-3f);
+
+    world.Get("Rig").GetTransform().SetPosition({3, 0, 0}); // the parent moves: the view does
+    const Vector2 moved = screenOfOrigin();
+    EXPECT_GT(before.x - moved.x, 10.0f);
+
+    world.Get<Camera>("Eye").fieldOfView = 30.0f; // a narrower lens spreads the picture
+    const Vector2 zoomed = screenOfOrigin();
+    EXPECT_GT(std::fabs(zoomed.x - 640.0f), std::fabs(moved.x - 640.0f));
+
+    const MeshRenderer& box = world.Get<MeshRenderer>("Box");
+    EXPECT_NEAR(box.WorldBounds().center.x, 0.0f, 1e-5f);
+    world.Get("Holder").GetTransform().SetPosition({5, 0, 0});
+    EXPECT_NEAR(box.WorldBounds().center.x, 5.0f, 1e-5f);
+    world.Get("Holder").GetTransform().SetLocalScale({2, 2, 2});
+    EXPECT_NEAR(box.WorldBounds().size.x, 2.0f, 1e-5f);
 }
 
 } // namespace
