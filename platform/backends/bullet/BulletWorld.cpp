@@ -517,8 +517,12 @@ void BulletWorld::ApplySettings(BodyState& b) {
     body->setDamping(DragToDamping(s.drag), DragToDamping(s.angularDrag));
     body->setGravity(s.useGravity && !s.isKinematic ? ToBullet(Physics::kGravity) : btVector3(0, 0, 0));
     int flags = body->getFlags() | BT_DISABLE_WORLD_GRAVITY;
-    if (s.locks[3] || s.locks[4] || s.locks[5]) {
-        flags &= ~BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY; // it would turn locked axes
+    // The gyroscopic term would turn locked axes, and for a body as easy to turn about every
+    // axis (a cube, a ball) it is zero: only the others pay for it.
+    const btVector3 turning = body->getLocalInertia();
+    const bool evenlyTurned = turning.x() == turning.y() && turning.y() == turning.z();
+    if (s.locks[3] || s.locks[4] || s.locks[5] || evenlyTurned) {
+        flags &= ~BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY;
     } else {
         flags |= BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY;
     }
