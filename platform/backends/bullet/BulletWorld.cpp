@@ -914,7 +914,9 @@ const std::array<std::vector<ColliderState*>, 32>& BulletWorld::CollidersByLayer
 }
 
 bool BulletWorld::DirectCandidates(LayerMask mask, bool hitTriggers, const btVector3& low,
-                                   const btVector3& high, std::vector<Candidate>& out) {
+                                   const btVector3& high,
+                                   const std::function<bool(const btBroadphaseProxy&)>& reaches,
+                                   std::vector<Candidate>& out) {
     const auto& layers = CollidersByLayer();
     std::size_t count = 0;
     for (std::uint32_t bits = mask.bits; bits != 0; bits &= bits - 1) {
@@ -930,7 +932,8 @@ bool BulletWorld::DirectCandidates(LayerMask mask, bool hitTriggers, const btVec
                                                   ? static_cast<const btCollisionObject*>(c->body->body.get())
                                                   : c->object.get();
             const btBroadphaseProxy* proxy = object ? object->getBroadphaseHandle() : nullptr;
-            if (!proxy || !TestAabbAgainstAabb2(proxy->m_aabbMin, proxy->m_aabbMax, low, high)) {
+            if (!proxy || !TestAabbAgainstAabb2(proxy->m_aabbMin, proxy->m_aabbMax, low, high) ||
+                !reaches(*proxy)) {
                 continue;
             }
             if (c->role == ColliderState::Role::Part) {
@@ -972,15 +975,22 @@ std::optional<RaycastHit> BulletWorld::Raycast(const Vector3& origin, const Vect
     btVector3 rayHigh = from;
     rayLow.setMin(to);
     rayHigh.setMax(to);
-    if (!DirectCandidates(mask, hitTriggers, rayLow, rayHigh, candidates)) {
-        std::vector<const btCollisionObject*> objects;
-        ProxyCollector collector(objects);
-        for (int i = 0; i < 3; ++i) {
-            const float d = i == 0 ? unit.x : i == 1 ? unit.y : unit.z;
-            collector.m_rayDirectionInverse[i] = d == 0.0f ? BT_LARGE_FLOAT : 1.0f / d;
-            collector.m_signs[i] = collector.m_rayDirectionInverse[i] < 0.0f;
-        }
-        collector.m_lambda_max = length;
+    std::vector<const btCollisionObject*> objects;
+    ProxyCollector collector(objects);
+    for (int i = 0; i < 3; ++i) {
+        const float d = i == 0 ? unit.x : i == 1 ? unit.y : unit.z;
+        collector.m_rayDirectionInverse[i] = d == 0.0f ? BT_LARGE_FLOAT : 1.0f / d;
+        collector.m_signs[i] = collector.m_rayDirectionInverse[i] < 0.0f;
+    }
+    collector.m_lambda_max = length;
+    // the broadphase's own test of a box against the ray
+    const auto reaches = [&](const btBroadphaseProxy& proxy) {
+        const btVector3 bounds[2] = {proxy.m_aabbMin, proxy.m_aabbMax};
+        btScalar enters = 0;
+        return btRayAabb2(from, collector.m_rayDirectionInverse, collector.m_signs, bounds, enters, 0,
+                          length);
+    };
+    if (!DirectCandidates(mask, hitTriggers, rayLow, rayHigh, reaches, candidates)) {
         broadphase.rayTest(from, to, collector);
         Candidates(objects, mask, hitTriggers, candidates);
     }

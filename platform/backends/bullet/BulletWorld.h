@@ -116,9 +116,10 @@ private:
                     std::vector<Candidate>& out) const;
     // The colliders in the simulation on each layer, kept until one joins, leaves or moves layer.
     const std::array<std::vector<ColliderState*>, 32>& CollidersByLayer();
-    // The colliders on the mask's layers whose broadphase boxes reach [low, high], when the
-    // layers hold at most kDirectQueryLimit colliders (false otherwise).
+    // The colliders on the mask's layers whose broadphase boxes reach [low, high] and pass
+    // `reaches`, when the layers hold at most kDirectQueryLimit colliders (false otherwise).
     bool DirectCandidates(LayerMask mask, bool hitTriggers, const btVector3& low, const btVector3& high,
+                          const std::function<bool(const btBroadphaseProxy&)>& reaches,
                           std::vector<Candidate>& out);
     static constexpr std::size_t kDirectQueryLimit = 48;
 
