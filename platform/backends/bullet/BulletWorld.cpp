@@ -151,9 +151,11 @@ BulletWorld::BulletWorld() {
     dynamics = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, &broadphase, &solver, &configuration);
     dynamics->setGravity(ToBullet(Physics::kGravity));
     broadphase.getOverlappingPairCache()->setOverlapFilterCallback(filter.get());
-    // A moving proxy's box is stretched ahead of it, so flying debris leaves its box (and is
-    // reinserted into the tree) every few steps instead of every step.
-    broadphase.m_prediction = 2.0f;
+    // A moving proxy's box is stretched ahead of it by 1.5 of its half size, so flying debris
+    // leaves its box (and is reinserted into the tree) every few steps instead of every step.
+    // Twice its half size made neighbours resting half a unit apart overlap and cost narrow-phase
+    // tests (bench/physics); 1.5 keeps the game's debris as cheap and theirs at Bullet's own cost.
+    broadphase.m_prediction = 1.5f;
     // Only awake bodies move by themselves: the sync updates the boxes of whatever code moved.
     dynamics->setForceUpdateAllAabbs(false);
     gCompoundChildShapePairCallback = &ChildPairAllowed;
