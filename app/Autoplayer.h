@@ -12,11 +12,11 @@
 
 #include "app/GameSummary.h"
 #include "app/PathPredictor.h"
-#include "platform/Handle.h"
-#include "platform/LayerMask.h"
-#include "platform/UIElement.h"
-#include "platform/Vector2.h"
-#include "platform/Vector3.h"
+#include "platform/core/Handle.h"
+#include "platform/core/LayerMask.h"
+#include "platform/core/Vector2.h"
+#include "platform/core/Vector3.h"
+#include "platform/ui/UIElement.h"
 
 class Camera;
 class Engine;

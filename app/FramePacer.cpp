@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "platform/Time.h"
+#include "platform/core/Time.h"
 
 namespace {
 constexpr std::int64_t kFirstFrameTicks = Time::kTicksPerSecond / 30;

@@ -2,11 +2,11 @@
 #include "app/GameSetup.h"
 
 #include "game/GameComponents.h"
-#include "platform/AudioClip.h"
-#include "platform/ComponentRegistry.h"
-#include "platform/Engine.h"
-#include "platform/SceneLoader.h"
-#include "platform/SoundLibrary.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/SoundLibrary.h"
+#include "platform/engine/Engine.h"
+#include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/SceneLoader.h"
 
 std::shared_ptr<SceneLoader> SetUpGame(Engine& engine, const std::string& scenePath,
                                        const std::string& assetsDir) {

@@ -4,10 +4,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/Camera.h"
-#include "platform/Engine.h"
-#include "platform/RenderSystem.h"
-#include "platform/UIElement.h"
+#include "platform/engine/Engine.h"
+#include "platform/render/Camera.h"
+#include "platform/render/RenderSystem.h"
+#include "platform/ui/UIElement.h"
 
 namespace {
 bool ReadNumber(std::istringstream& in, double& value) {

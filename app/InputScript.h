@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Vector3.h"
+#include "platform/core/Vector3.h"
 
 class Engine;
 

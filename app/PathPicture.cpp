@@ -7,8 +7,8 @@
 
 #include "game/goals/Goal.h"
 #include "game/player/PlayerScript.h"
-#include "platform/BoxCollider.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
+#include "platform/physics/BoxCollider.h"
 
 #ifdef PULLSTAR_HAS_WINDOW
 #include "platform/backends/gl/Image.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Bounds.h"
-#include "platform/Vector3.h"
+#include "platform/core/Bounds.h"
+#include "platform/core/Vector3.h"
 
 class Engine;
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/Vector3.h"
+#include "platform/core/Vector3.h"
 
 struct StarModel {
     Vector3 base;              // the gravity centre (the tapped ground point)

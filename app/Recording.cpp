@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/Services.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/RunOptions.h"
-#include "platform/Vector2.h"
+#include "platform/core/Vector2.h"
 
 class Engine;
 

@@ -9,8 +9,8 @@
 #include "app/GameSetup.h"
 #include "app/Recording.h"
 #include "app/Services.h"
-#include "platform/Engine.h"
-#include "platform/SceneLoader.h"
+#include "platform/engine/Engine.h"
+#include "platform/scene/SceneLoader.h"
 
 RunSetup::RunSetup(Engine& e, const RunOptions& o) : engine(e), options(o) {}
 

@@ -18,9 +18,9 @@
 #include "app/RunSetup.h"
 #include "app/Services.h"
 #include "app/WindowRunner.h"
-#include "platform/Engine.h"
-#include "platform/SceneLoader.h"
-#include "platform/StateDump.h"
+#include "platform/engine/Engine.h"
+#include "platform/scene/SceneLoader.h"
+#include "platform/scene/StateDump.h"
 
 namespace {
 struct TemporaryDirectory {

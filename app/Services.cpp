@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/EmbeddedAds.h"
-#include "platform/Engine.h"
 #include "platform/backends/sqlite/LocalLeaderboard.h"
 #include "platform/backends/sqlite/SqliteSettingsStore.h"
+#include "platform/engine/Engine.h"
+#include "platform/services/EmbeddedAds.h"
 
 namespace {
 const std::string kLeaderboard = "HighScore";

@@ -12,19 +12,19 @@
 #include "app/FramePacer.h"
 #include "app/Recording.h"
 #include "app/RunSetup.h"
-#include "platform/ComponentRegistry.h"
-#include "platform/Engine.h"
-#include "platform/Object.h"
-#include "platform/PassiveFieldVisitor.h"
+#include "platform/engine/Engine.h"
+#include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/Object.h"
+#include "platform/scene/PassiveFieldVisitor.h"
 
 #if PULLSTAR_HAS_WINDOW
-#include "platform/AudioSystem.h"
-#include "platform/RenderSystem.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/backends/gl/GlProgram.h"
 #include "platform/backends/gl/GlRenderer.h"
 #include "platform/backends/gl/PngFile.h"
 #include "platform/backends/openal/OpenAlOutput.h"
 #include "platform/backends/sdl/SdlWindow.h"
+#include "platform/render/RenderSystem.h"
 #endif
 
 namespace {

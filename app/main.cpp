@@ -9,7 +9,7 @@
 #include "app/Runner.h"
 #include "app/Services.h"
 #include "app/WindowRunner.h"
-#include "platform/SettingsStore.h"
+#include "platform/services/SettingsStore.h"
 
 int main(int argc, char** argv) {
     CLI::App app{"Pullstar: drop gravity stars to steer a ball through the goals."};

@@ -22,11 +22,11 @@
 #include "game/hazards/StarDeathExplosion.h"
 #include "game/player/PlayerScript.h"
 #include "game/stars/BodyManager.h"
-#include "platform/Engine.h"
-#include "platform/MemorySettingsStore.h"
-#include "platform/Object.h"
-#include "platform/Physics.h"
-#include "platform/Rigidbody.h"
+#include "platform/engine/Engine.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/scene/Object.h"
+#include "platform/services/MemorySettingsStore.h"
 
 namespace bench {
 

@@ -12,10 +12,10 @@
 #include "app/GameSetup.h"
 #include "game/flow/GameManager.h"
 #include "game/goals/ScoreManager.h"
-#include "platform/Engine.h"
-#include "platform/MemorySettingsStore.h"
-#include "platform/Object.h"
 #include "platform/backends/sqlite/SqliteSettingsStore.h"
+#include "platform/engine/Engine.h"
+#include "platform/scene/Object.h"
+#include "platform/services/MemorySettingsStore.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "game/GameComponents.h"
 #include "game/effects/BuildCircleMesh.h"
 #include "game/effects/BuildFilledCircleMesh.h"
-#include "platform/ComponentRegistry.h"
-#include "platform/Engine.h"
-#include "platform/SceneLoader.h"
+#include "platform/engine/Engine.h"
+#include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/SceneLoader.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "app/Assets.h"
 #include "app/GameSetup.h"
 #include "game/goals/SpawnPointSearch.h"
-#include "platform/BoxCollider.h"
-#include "platform/Engine.h"
-#include "platform/Object.h"
+#include "platform/engine/Engine.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/scene/Object.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "app/GameSetup.h"
 #include "game/hazards/BaseHazzard.h"
 #include "game/hazards/HazzardHandler.h"
-#include "platform/Engine.h"
-#include "platform/Object.h"
-#include "platform/Rigidbody.h"
+#include "platform/engine/Engine.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/scene/Object.h"
 
 namespace {
 

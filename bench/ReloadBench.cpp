@@ -18,8 +18,8 @@
 #include "app/Services.h"
 #include "bench/BenchScene.h"
 #include "game/goals/ScoreManager.h"
-#include "platform/SettingsStore.h"
 #include "platform/backends/sqlite/SqliteSettingsStore.h"
+#include "platform/services/SettingsStore.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include "bench/BenchScene.h"
 #include "game/goals/SpawnPointSearch.h"
 #include "game/maps/SpawnArea.h"
-#include "platform/BoxCollider.h"
 #include "platform/backends/bullet/BulletWorld.h"
 #include "platform/backends/bullet/ColliderState.h"
+#include "platform/physics/BoxCollider.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "app/GameSetup.h"
 #include "game/flow/GameManager.h"
 #include "game/stars/BodyManager.h"
-#include "platform/Engine.h"
-#include "platform/Object.h"
-#include "platform/Physics.h"
-#include "platform/Rigidbody.h"
+#include "platform/engine/Engine.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/scene/Object.h"
 
 namespace {
 

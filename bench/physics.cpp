@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/BoxCollider.h"
-#include "platform/Engine.h"
-#include "platform/Object.h"
-#include "platform/Rigidbody.h"
+#include "platform/engine/Engine.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/scene/Object.h"
 
 namespace {
 constexpr int kSide = 32;            // 32 x 32 = 1024 boxes, near enough a thousand

@@ -11,11 +11,11 @@
 
 #include "app/Assets.h"
 #include "app/GameSetup.h"
-#include "platform/Camera.h"
-#include "platform/Engine.h"
-#include "platform/Object.h"
-#include "platform/RenderSystem.h"
-#include "platform/SceneLoader.h"
+#include "platform/engine/Engine.h"
+#include "platform/render/Camera.h"
+#include "platform/render/RenderSystem.h"
+#include "platform/scene/Object.h"
+#include "platform/scene/SceneLoader.h"
 
 #if PULLSTAR_HAS_WINDOW
 #include "platform/backends/gl/GlRenderer.h"

@@ -1,7 +1,7 @@
 // game/GameComponents.cpp
 #include "game/GameComponents.h"
 
-#include "platform/ComponentRegistry.h"
+#include "platform/scene/ComponentRegistry.h"
 
 void RegisterFlowComponents(ComponentRegistry& registry);
 void RegisterPlayerComponents(ComponentRegistry& registry);

@@ -5,10 +5,10 @@
 #include <cmath>
 
 #include "game/effects/BuildFilledCircleMesh.h"
-#include "platform/Mesh.h"
-#include "platform/MeshFilter.h"
-#include "platform/MeshRenderer.h"
-#include "platform/Object.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/MeshFilter.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/scene/Object.h"
 
 namespace {
 constexpr float kDegToRad = 3.14159265358979323846f / 180.0f;

@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Behaviour.h"
-#include "platform/Vector2.h"
-#include "platform/Vector3.h"
+#include "platform/core/Vector2.h"
+#include "platform/core/Vector3.h"
+#include "platform/scene/Behaviour.h"
 
 class Mesh;
 

@@ -2,7 +2,7 @@
 #include "game/effects/Debris.h"
 
 #include "game/flow/Parameters.h"
-#include "platform/Object.h"
+#include "platform/scene/Object.h"
 
 void Debris::OnEnabled() {
     Invoke("Deactivate",

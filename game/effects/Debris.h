@@ -1,7 +1,7 @@
 // game/effects/Debris.h — a pooled debris cube: switches itself off 3 to 20 s after activation,
 // which returns it to the pool.
 #pragma once
-#include "platform/Behaviour.h"
+#include "platform/scene/Behaviour.h"
 
 class Debris : public Behaviour {
 public:

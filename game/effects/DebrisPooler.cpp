@@ -1,8 +1,8 @@
 // game/effects/DebrisPooler.cpp
 #include "game/effects/DebrisPooler.h"
 
-#include "platform/Engine.h"
-#include "platform/Rigidbody.h"
+#include "platform/engine/Engine.h"
+#include "platform/physics/Rigidbody.h"
 
 void DebrisPooler::Create() {
     instance = this;

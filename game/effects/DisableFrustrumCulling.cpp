@@ -1,9 +1,9 @@
 // game/effects/DisableFrustrumCulling.cpp
 #include "game/effects/DisableFrustrumCulling.h"
 
-#include "platform/Camera.h"
-#include "platform/Matrix4.h"
-#include "platform/Object.h"
+#include "platform/core/Matrix4.h"
+#include "platform/render/Camera.h"
+#include "platform/scene/Object.h"
 
 namespace {
 constexpr float kReach = 99999.0f;

@@ -2,8 +2,8 @@
 // units: before each culling pass the camera culls against a huge box around itself instead of
 // its view frustum. Generated discs and rings declare thin bounds that the frustum would miss.
 #pragma once
-#include "platform/Behaviour.h"
-#include "platform/Ref.h"
+#include "platform/core/Ref.h"
+#include "platform/scene/Behaviour.h"
 
 class Camera;
 

@@ -5,7 +5,7 @@
 #include "game/effects/DebrisPooler.h"
 #include "game/effects/DisableFrustrumCulling.h"
 #include "game/effects/Explosion.h"
-#include "platform/ComponentRegistry.h"
+#include "platform/scene/ComponentRegistry.h"
 
 void RegisterEffectsComponents(ComponentRegistry& registry) {
     registry.Add<Explosion>("Explosion");

@@ -3,10 +3,10 @@
 
 #include "game/effects/DebrisPooler.h"
 #include "game/flow/Parameters.h"
-#include "platform/Collider.h"
-#include "platform/Engine.h"
-#include "platform/MeshRenderer.h"
-#include "platform/Rigidbody.h"
+#include "platform/engine/Engine.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/render/MeshRenderer.h"
 
 void Explosion::Create() {
     cubesPivotDistance = Parameters::DebrisSize * cubesInRow * 0.5f;

@@ -1,9 +1,9 @@
 // game/effects/Explosion.h — bursts its object into a cube of pooled debris in a colour and
 // pushes every nearby body away.
 #pragma once
-#include "platform/Behaviour.h"
-#include "platform/Color.h"
-#include "platform/Vector3.h"
+#include "platform/core/Color.h"
+#include "platform/core/Vector3.h"
+#include "platform/scene/Behaviour.h"
 
 class Explosion : public Behaviour {
 public:

@@ -3,10 +3,10 @@
 
 #include <algorithm>
 
-#include "platform/AudioSource.h"
-#include "platform/Button.h"
-#include "platform/EventTrigger.h"
-#include "platform/Object.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/scene/Object.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/EventTrigger.h"
 
 namespace {
 // A listener that outlives its component does nothing.

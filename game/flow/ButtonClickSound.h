@@ -3,8 +3,8 @@
 #pragma once
 #include <memory>
 
-#include "platform/Behaviour.h"
-#include "platform/Ref.h"
+#include "platform/core/Ref.h"
+#include "platform/scene/Behaviour.h"
 
 class AudioClip;
 class AudioSource;

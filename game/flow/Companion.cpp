@@ -1,7 +1,7 @@
 // game/flow/Companion.cpp
 #include "game/flow/Companion.h"
 
-#include "platform/Object.h"
+#include "platform/scene/Object.h"
 
 Component* FindCompanion(const Object& object, std::string_view typeName) {
     for (const auto& c : object.Components()) {

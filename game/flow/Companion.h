@@ -3,7 +3,7 @@
 #pragma once
 #include <string_view>
 
-#include "platform/ComponentRegistry.h"
+#include "platform/scene/ComponentRegistry.h"
 
 class Object;
 

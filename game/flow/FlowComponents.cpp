@@ -5,7 +5,7 @@
 #include "game/flow/MainMenu.h"
 #include "game/flow/MusicClass.h"
 #include "game/flow/VolumeHandler.h"
-#include "platform/ComponentRegistry.h"
+#include "platform/scene/ComponentRegistry.h"
 
 void RegisterFlowComponents(ComponentRegistry& registry) {
     registry.Add<GameManager>("GameManager")

@@ -6,8 +6,8 @@
 #include "game/player/PlayerScript.h"
 #include "game/player/PlayerSpawn.h"
 #include "game/stars/MobileInputController.h"
-#include "platform/Animator.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
+#include "platform/ui/Animator.h"
 
 void GameManager::Start() {
     GetEngine().GetTime().SetTargetFrameRate(30);

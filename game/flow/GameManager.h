@@ -1,8 +1,8 @@
 // game/flow/GameManager.h — the root controller of one game: the main menu, starting, pausing
 // and ending a game, and the first goal once the ball is in play.
 #pragma once
-#include "platform/Behaviour.h"
-#include "platform/Ref.h"
+#include "platform/core/Ref.h"
+#include "platform/scene/Behaviour.h"
 
 class Animator;
 class Object;

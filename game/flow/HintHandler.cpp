@@ -5,10 +5,10 @@
 #include "game/hazards/HazzardHandler.h"
 #include "game/player/PlayerScript.h"
 #include "game/stars/BodyManager.h"
-#include "platform/Animator.h"
-#include "platform/Engine.h"
-#include "platform/SettingsStore.h"
-#include "platform/Text.h"
+#include "platform/engine/Engine.h"
+#include "platform/services/SettingsStore.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/Text.h"
 
 namespace {
 constexpr int kHintCount = 4;

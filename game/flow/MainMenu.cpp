@@ -1,7 +1,7 @@
 // game/flow/MainMenu.cpp
 #include "game/flow/MainMenu.h"
 
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 void MainMenu::PlayGame() {
     GetLog().Info("Play game called");

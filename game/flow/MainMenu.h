@@ -1,6 +1,6 @@
 // game/flow/MainMenu.h — two operations for menu controls.
 #pragma once
-#include "platform/Behaviour.h"
+#include "platform/scene/Behaviour.h"
 
 class MainMenu : public Behaviour {
 public:

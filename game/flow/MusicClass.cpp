@@ -1,8 +1,8 @@
 // game/flow/MusicClass.cpp
 #include "game/flow/MusicClass.h"
 
-#include "platform/AudioSource.h"
-#include "platform/Scene.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/scene/Scene.h"
 
 void MusicClass::Create() {
     if (instance && instance.Get() != this) {

@@ -2,8 +2,8 @@
 // run, so the music plays on through every scene load; the copy that each reloaded scene brings
 // along removes itself before its source can start.
 #pragma once
-#include "platform/Behaviour.h"
-#include "platform/Ref.h"
+#include "platform/core/Ref.h"
+#include "platform/scene/Behaviour.h"
 
 class AudioSource;
 

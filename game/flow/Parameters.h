@@ -2,7 +2,7 @@
 #pragma once
 #include <vector>
 
-#include "platform/Color.h"
+#include "platform/core/Color.h"
 
 class Parameters {
 public:

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "platform/AudioSystem.h"
-#include "platform/Engine.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/engine/Engine.h"
 
 void VolumeHandler::SetVolume(float vol) {
     // Sound output refuses a negative gain and would keep the old volume.

@@ -1,6 +1,6 @@
 // game/flow/VolumeHandler.h — sets the listener volume from a control, without storing it.
 #pragma once
-#include "platform/Behaviour.h"
+#include "platform/scene/Behaviour.h"
 
 class VolumeHandler : public Behaviour {
 public:

@@ -3,13 +3,13 @@
 
 #include "game/effects/Explosion.h"
 #include "game/goals/GoalManager.h"
-#include "platform/AudioSource.h"
-#include "platform/Collider.h"
-#include "platform/Gradient.h"
-#include "platform/MeshRenderer.h"
-#include "platform/Object.h"
-#include "platform/ParticleSystem.h"
-#include "platform/Scene.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/Gradient.h"
+#include "platform/physics/Collider.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/ParticleSystem.h"
+#include "platform/scene/Object.h"
+#include "platform/scene/Scene.h"
 
 void Goal::Setup() {
     source = GetComponent<AudioSource>();

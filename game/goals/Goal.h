@@ -1,8 +1,8 @@
 // game/goals/Goal.h — a spinning, coloured orb the ball flies through: the base of both goal kinds.
 #pragma once
-#include "platform/Behaviour.h"
-#include "platform/Color.h"
-#include "platform/Ref.h"
+#include "platform/core/Color.h"
+#include "platform/core/Ref.h"
+#include "platform/scene/Behaviour.h"
 
 class AudioSource;
 

@@ -9,7 +9,7 @@
 #include "game/goals/SpawnPointSearch.h"
 #include "game/maps/MapManager.h"
 #include "game/player/PlayerScript.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 void GoalManager::Start() {
     sm = GetComponent<ScoreManager>();

@@ -4,11 +4,11 @@
 #pragma once
 #include <vector>
 
-#include "platform/Behaviour.h"
-#include "platform/Event.h"
-#include "platform/Object.h"
-#include "platform/Ref.h"
-#include "platform/Vector3.h"
+#include "platform/core/Event.h"
+#include "platform/core/Ref.h"
+#include "platform/core/Vector3.h"
+#include "platform/scene/Behaviour.h"
+#include "platform/scene/Object.h"
 
 class MapManager;
 class PlayerScript;

@@ -1,8 +1,8 @@
 // game/goals/GoalPiece.cpp
 #include "game/goals/GoalPiece.h"
 
-#include "platform/Collider.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
+#include "platform/physics/Collider.h"
 
 void GoalPiece::Start() {
     Collider* ball = player ? player->GetComponent<Collider>() : nullptr;

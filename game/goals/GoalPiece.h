@@ -1,8 +1,8 @@
 // game/goals/GoalPiece.h — keeps its object's collider from ever colliding with the ball.
 #pragma once
-#include "platform/Behaviour.h"
-#include "platform/Object.h"
-#include "platform/Ref.h"
+#include "platform/core/Ref.h"
+#include "platform/scene/Behaviour.h"
+#include "platform/scene/Object.h"
 
 class GoalPiece : public Behaviour {
 public:

@@ -6,7 +6,7 @@
 #include "game/goals/NormalGoal.h"
 #include "game/goals/ScoreManager.h"
 #include "game/goals/TargetIndicator.h"
-#include "platform/ComponentRegistry.h"
+#include "platform/scene/ComponentRegistry.h"
 
 void RegisterGoalsComponents(ComponentRegistry& registry) {
     registry.Add<ScoreManager>("ScoreManager")

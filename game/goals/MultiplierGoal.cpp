@@ -3,8 +3,8 @@
 
 #include "game/flow/Parameters.h"
 #include "game/goals/ScoreManager.h"
-#include "platform/Collider.h"
-#include "platform/Object.h"
+#include "platform/physics/Collider.h"
+#include "platform/scene/Object.h"
 
 void MultiplierGoal::Start() {
     Setup();

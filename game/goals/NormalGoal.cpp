@@ -2,8 +2,8 @@
 #include "game/goals/NormalGoal.h"
 
 #include "game/flow/Parameters.h"
-#include "platform/Collider.h"
-#include "platform/Object.h"
+#include "platform/physics/Collider.h"
+#include "platform/scene/Object.h"
 
 void NormalGoal::Start() {
     Setup();

@@ -5,11 +5,11 @@
 
 #include "game/flow/Parameters.h"
 #include "game/goals/MultiplierGoal.h"
-#include "platform/Animator.h"
-#include "platform/Object.h"
-#include "platform/Scene.h"
-#include "platform/Text.h"
-#include "platform/TextMesh.h"
+#include "platform/render/TextMesh.h"
+#include "platform/scene/Object.h"
+#include "platform/scene/Scene.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/Text.h"
 
 void ScoreManager::Start() {
     SetCurrentPoints(Parameters::startPoints);

@@ -5,9 +5,9 @@
 #include <optional>
 
 #include "game/maps/SpawnArea.h"
-#include "platform/Collider.h"
-#include "platform/Engine.h"
-#include "platform/MeshRenderer.h"
+#include "platform/engine/Engine.h"
+#include "platform/physics/Collider.h"
+#include "platform/render/MeshRenderer.h"
 
 namespace {
 // The rectangle a map offers, or none when the map has no spawn area.

@@ -11,8 +11,8 @@
 #include <functional>
 #include <string_view>
 
-#include "platform/LayerMask.h"
-#include "platform/Vector3.h"
+#include "platform/core/LayerMask.h"
+#include "platform/core/Vector3.h"
 
 class Object;
 class Physics;

@@ -3,8 +3,8 @@
 
 #include "game/goals/GoalManager.h"
 #include "game/goals/NormalGoal.h"
-#include "platform/MeshRenderer.h"
-#include "platform/Object.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/scene/Object.h"
 
 void TargetIndicator::Tick() {
     FindTarget();

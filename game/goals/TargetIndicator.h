@@ -1,9 +1,9 @@
 // game/goals/TargetIndicator.h — the arrow riding with the ball that points at the nearest
 // standing normal goal; hidden while none stands.
 #pragma once
-#include "platform/Behaviour.h"
-#include "platform/Ref.h"
-#include "platform/Vector3.h"
+#include "platform/core/Ref.h"
+#include "platform/core/Vector3.h"
+#include "platform/scene/Behaviour.h"
 
 class GoalManager;
 

@@ -3,11 +3,11 @@
 
 #include "game/effects/Explosion.h"
 #include "game/flow/Parameters.h"
-#include "platform/AudioSource.h"
-#include "platform/Collider.h"
-#include "platform/MeshRenderer.h"
-#include "platform/Object.h"
-#include "platform/Scene.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/physics/Collider.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/scene/Object.h"
+#include "platform/scene/Scene.h"
 
 namespace {
 const float kRemainsSeconds = 1.5f; // a dead hazard lingers, invisible, for its sound and burst

@@ -1,7 +1,7 @@
 // game/hazards/BaseHazzard.h — what every hazard kind shares: its unlock score and weight, a
 // spin that does not depend on the frame rate, and the death sequence.
 #pragma once
-#include "platform/Behaviour.h"
+#include "platform/scene/Behaviour.h"
 
 class BaseHazzard : public Behaviour {
 public:

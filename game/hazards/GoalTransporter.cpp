@@ -3,10 +3,10 @@
 
 #include "game/flow/Parameters.h"
 #include "game/goals/GoalManager.h"
-#include "platform/Collider.h"
-#include "platform/Object.h"
-#include "platform/ParticleSystem.h"
-#include "platform/Scene.h"
+#include "platform/physics/Collider.h"
+#include "platform/render/ParticleSystem.h"
+#include "platform/scene/Object.h"
+#include "platform/scene/Scene.h"
 
 void GoalTransporter::Start() {
     const ParticleSystem* effect = ps ? ps->GetComponent<ParticleSystem>() : nullptr;

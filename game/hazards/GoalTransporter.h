@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "game/hazards/BaseHazzard.h"
-#include "platform/Ref.h"
+#include "platform/core/Ref.h"
 
 class GoalManager;
 class Object;

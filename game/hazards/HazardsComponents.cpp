@@ -5,7 +5,7 @@
 #include "game/hazards/ProjectileHazzard.h"
 #include "game/hazards/StarDeathExplosion.h"
 #include "game/hazards/TimedDestroy.h"
-#include "platform/ComponentRegistry.h"
+#include "platform/scene/ComponentRegistry.h"
 
 void RegisterHazardsComponents(ComponentRegistry& registry) {
     registry.Add<HazzardHandler>("HazzardHandler")

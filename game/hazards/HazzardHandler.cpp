@@ -7,8 +7,8 @@
 #include "game/goals/SpawnPointSearch.h"
 #include "game/hazards/BaseHazzard.h"
 #include "game/maps/MapManager.h"
-#include "platform/Object.h"
-#include "platform/Scene.h"
+#include "platform/scene/Object.h"
+#include "platform/scene/Scene.h"
 
 void HazzardHandler::Create() {
     // Subscribing at creation, before any start step, means the map manager's first

@@ -1,10 +1,10 @@
 // game/hazards/Projectile.cpp
 #include "game/hazards/Projectile.h"
 
-#include "platform/MeshRenderer.h"
-#include "platform/Object.h"
-#include "platform/Scene.h"
-#include "platform/TrailRenderer.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/TrailRenderer.h"
+#include "platform/scene/Object.h"
+#include "platform/scene/Scene.h"
 
 namespace {
 const float kLingerSeconds = 2.0f;

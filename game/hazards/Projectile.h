@@ -1,8 +1,8 @@
 // game/hazards/Projectile.h — one shot of the launcher: it bursts once, on its first contact,
 // then lingers unseen for a moment, still solid enough to knock the ball back.
 #pragma once
-#include "platform/Behaviour.h"
-#include "platform/Ref.h"
+#include "platform/core/Ref.h"
+#include "platform/scene/Behaviour.h"
 
 class Object;
 

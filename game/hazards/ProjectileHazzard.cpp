@@ -2,10 +2,10 @@
 #include "game/hazards/ProjectileHazzard.h"
 
 #include "game/flow/Parameters.h"
-#include "platform/Collider.h"
-#include "platform/Object.h"
-#include "platform/Rigidbody.h"
-#include "platform/Scene.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/scene/Object.h"
+#include "platform/scene/Scene.h"
 
 namespace {
 const float kFirstLaunchDelay = 3.0f;

@@ -2,8 +2,8 @@
 // delay, fires a pair of projectiles at where the ball is, every second.
 #pragma once
 #include "game/hazards/BaseHazzard.h"
-#include "platform/Ref.h"
-#include "platform/Vector3.h"
+#include "platform/core/Ref.h"
+#include "platform/core/Vector3.h"
 
 class Object;
 

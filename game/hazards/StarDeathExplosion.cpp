@@ -6,9 +6,9 @@
 
 #include "game/flow/Parameters.h"
 #include "game/stars/Attractor.h"
-#include "platform/Collider.h"
-#include "platform/Engine.h"
-#include "platform/Object.h"
+#include "platform/engine/Engine.h"
+#include "platform/physics/Collider.h"
+#include "platform/scene/Object.h"
 
 void StarDeathExplosion::Start() {
     StartCoroutine(SelfDestruct());

@@ -1,7 +1,7 @@
 // game/hazards/TimedDestroy.h — removes its object a set time after it starts (short-lived
 // effects such as a projectile's impact).
 #pragma once
-#include "platform/Behaviour.h"
+#include "platform/scene/Behaviour.h"
 
 class TimedDestroy : public Behaviour {
 public:

@@ -2,9 +2,9 @@
 #include "game/maps/LevelTP.h"
 
 #include "game/maps/MapManager.h"
-#include "platform/Collider.h"
-#include "platform/Object.h"
-#include "platform/Scene.h"
+#include "platform/physics/Collider.h"
+#include "platform/scene/Object.h"
+#include "platform/scene/Scene.h"
 
 namespace {
 bool CannotStandInTeleport(const std::string& tag) {

@@ -6,8 +6,8 @@
 #include "game/maps/LevelTP.h"
 #include "game/maps/SpawnArea.h"
 #include "game/player/PlayerScript.h"
-#include "platform/Collider.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
+#include "platform/physics/Collider.h"
 
 namespace {
 // The map's arrival point: its direct child "SpawnArea".

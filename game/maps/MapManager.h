@@ -1,10 +1,10 @@
 // game/maps/MapManager.h — the sequence of maps: which one is current, the teleport that opens
 // every ten scored goals, and carrying the ball to the next map when it flies in.
 #pragma once
-#include "platform/Behaviour.h"
-#include "platform/Event.h"
-#include "platform/Object.h"
-#include "platform/Ref.h"
+#include "platform/core/Event.h"
+#include "platform/core/Ref.h"
+#include "platform/scene/Behaviour.h"
+#include "platform/scene/Object.h"
 
 using OnMapChangeDelegate = Event<Object&>;
 

@@ -2,7 +2,7 @@
 #include "game/maps/LevelTP.h"
 #include "game/maps/MapManager.h"
 #include "game/maps/SpawnArea.h"
-#include "platform/ComponentRegistry.h"
+#include "platform/scene/ComponentRegistry.h"
 
 void RegisterMapsComponents(ComponentRegistry& registry) {
     registry.Add<SpawnArea>("SpawnArea");

@@ -1,7 +1,7 @@
 // game/maps/SpawnArea.cpp
 #include "game/maps/SpawnArea.h"
 
-#include "platform/Transform.h"
+#include "platform/scene/Transform.h"
 
 Vector3 SpawnArea::Centre() const {
     return GetTransform().Position();

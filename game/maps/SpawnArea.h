@@ -2,8 +2,8 @@
 // drawn inside it at its height, the teleport stands on the ground below it and the ball arrives
 // at its position.
 #pragma once
-#include "platform/Component.h"
-#include "platform/Vector3.h"
+#include "platform/core/Vector3.h"
+#include "platform/scene/Component.h"
 
 class SpawnArea : public Component {
 public:

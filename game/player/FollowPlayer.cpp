@@ -1,7 +1,7 @@
 // game/player/FollowPlayer.cpp
 #include "game/player/FollowPlayer.h"
 
-#include "platform/Object.h"
+#include "platform/scene/Object.h"
 
 void FollowPlayer::Start() {
     if (player) {

@@ -1,9 +1,9 @@
 // game/player/FollowPlayer.h — keeps the camera at a fixed horizontal offset from the ball and
 // at a fixed height.
 #pragma once
-#include "platform/Behaviour.h"
-#include "platform/Ref.h"
-#include "platform/Vector3.h"
+#include "platform/core/Ref.h"
+#include "platform/core/Vector3.h"
+#include "platform/scene/Behaviour.h"
 
 class Object;
 

@@ -1,8 +1,8 @@
 // game/player/KillFloor.cpp
 #include "game/player/KillFloor.h"
 
-#include "platform/Collider.h"
-#include "platform/Object.h"
+#include "platform/physics/Collider.h"
+#include "platform/scene/Object.h"
 
 void KillFloor::OnTriggerEntered(Collider& other) {
     Object& entering = other.GetObject();

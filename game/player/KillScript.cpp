@@ -2,8 +2,8 @@
 #include "game/player/KillScript.h"
 
 #include "game/effects/Explosion.h"
-#include "platform/Collider.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
+#include "platform/physics/Collider.h"
 
 void KillScript::Start() {
     GetTransform().Rotate(Vector3::Up(), static_cast<float>(GetRandom().Range(0, 360)), Space::Self);

@@ -1,8 +1,8 @@
 // game/player/KillScript.h — a deadly obstacle: harmless for 2 s, then it destroys the ball on
 // contact with a black explosion.
 #pragma once
-#include "platform/Behaviour.h"
-#include "platform/Ref.h"
+#include "platform/core/Ref.h"
+#include "platform/scene/Behaviour.h"
 
 class KillScript : public Behaviour {
 public:

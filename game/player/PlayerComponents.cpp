@@ -4,7 +4,7 @@
 #include "game/player/KillScript.h"
 #include "game/player/PlayerScript.h"
 #include "game/player/PlayerSpawn.h"
-#include "platform/ComponentRegistry.h"
+#include "platform/scene/ComponentRegistry.h"
 
 void RegisterPlayerComponents(ComponentRegistry& registry) {
     registry.Add<PlayerScript>("PlayerScript")

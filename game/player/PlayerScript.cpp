@@ -2,13 +2,13 @@
 #include "game/player/PlayerScript.h"
 
 #include "game/flow/Parameters.h"
-#include "platform/AudioSource.h"
-#include "platform/Collider.h"
-#include "platform/Collision.h"
-#include "platform/Engine.h"
-#include "platform/MeshRenderer.h"
-#include "platform/Rigidbody.h"
-#include "platform/TrailRenderer.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/engine/Engine.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Collision.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/TrailRenderer.h"
 
 void PlayerScript::Start() {
     prevPositions.push_back(GetTransform().Position());

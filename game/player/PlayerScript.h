@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "game/flow/Parameters.h"
-#include "platform/Behaviour.h"
-#include "platform/Gradient.h"
-#include "platform/Physics.h"
-#include "platform/Ray.h"
-#include "platform/Ref.h"
-#include "platform/Vector3.h"
+#include "platform/core/Gradient.h"
+#include "platform/core/Ray.h"
+#include "platform/core/Ref.h"
+#include "platform/core/Vector3.h"
+#include "platform/physics/Physics.h"
+#include "platform/scene/Behaviour.h"
 
 class AudioSource;
 class MeshRenderer;

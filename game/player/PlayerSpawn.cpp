@@ -3,7 +3,7 @@
 
 #include "game/flow/Parameters.h"
 #include "game/player/PlayerScript.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 PlayerScript* PlayerSpawn::Ball() const {
     return GetObject().GetComponentInChildren<PlayerScript>(true);

@@ -1,7 +1,7 @@
 // game/player/PlayerSpawn.h — shows the ball, spins it faster and faster for 2 to 4 seconds,
 // then releases it and removes itself.
 #pragma once
-#include "platform/Behaviour.h"
+#include "platform/scene/Behaviour.h"
 
 class PlayerScript;
 

@@ -3,8 +3,8 @@
 
 #include "game/flow/Parameters.h"
 #include "game/services/StorageHandler.h"
-#include "platform/AdsClient.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
+#include "platform/services/AdsClient.h"
 
 void AddManager::Start() {
     sh = GetComponent<StorageHandler>();

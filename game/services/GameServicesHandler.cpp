@@ -1,9 +1,9 @@
 // game/services/GameServicesHandler.cpp
 #include "game/services/GameServicesHandler.h"
 
-#include "platform/Engine.h"
-#include "platform/LeaderboardClient.h"
-#include "platform/Ref.h"
+#include "platform/core/Ref.h"
+#include "platform/engine/Engine.h"
+#include "platform/services/LeaderboardClient.h"
 
 void GameServicesHandler::HighScore(int value) {
     if (value == gsHighScore) {

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/Behaviour.h"
-#include "platform/Event.h"
+#include "platform/core/Event.h"
+#include "platform/scene/Behaviour.h"
 
 class LeaderboardClient;
 struct ScoreRecord;

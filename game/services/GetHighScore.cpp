@@ -5,7 +5,7 @@
 
 #include "game/services/GameServicesHandler.h"
 #include "game/services/StorageHandler.h"
-#include "platform/Text.h"
+#include "platform/ui/Text.h"
 
 void GetHighScore::Start() {
     text = GetComponent<Text>();

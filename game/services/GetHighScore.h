@@ -1,8 +1,8 @@
 // game/services/GetHighScore.h — the main menu's high-score label: the leaderboard's value when
 // it has one, the local fallback otherwise, "not loaded" until either is known.
 #pragma once
-#include "platform/Behaviour.h"
-#include "platform/Ref.h"
+#include "platform/core/Ref.h"
+#include "platform/scene/Behaviour.h"
 
 class GameServicesHandler;
 class StorageHandler;

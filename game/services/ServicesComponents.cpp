@@ -3,7 +3,7 @@
 #include "game/services/GameServicesHandler.h"
 #include "game/services/GetHighScore.h"
 #include "game/services/StorageHandler.h"
-#include "platform/ComponentRegistry.h"
+#include "platform/scene/ComponentRegistry.h"
 
 void RegisterServicesComponents(ComponentRegistry& registry) {
     registry.Add<StorageHandler>("StorageHandler")

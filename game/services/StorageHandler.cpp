@@ -5,10 +5,10 @@
 
 #include "game/flow/Parameters.h"
 #include "game/services/GameServicesHandler.h"
-#include "platform/Engine.h"
-#include "platform/SettingsStore.h"
-#include "platform/Slider.h"
-#include "platform/Toggle.h"
+#include "platform/engine/Engine.h"
+#include "platform/services/SettingsStore.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Toggle.h"
 
 void StorageHandler::Create() {
     WriteMissingDefaults();

@@ -1,8 +1,8 @@
 // game/services/StorageHandler.h — the player's settings and counters in the settings store:
 // defaults on first launch, the options controls, the play count and the stored high score.
 #pragma once
-#include "platform/Behaviour.h"
-#include "platform/Ref.h"
+#include "platform/core/Ref.h"
+#include "platform/scene/Behaviour.h"
 
 class GameServicesHandler;
 class Slider;

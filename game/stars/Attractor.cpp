@@ -8,13 +8,13 @@
 #include "game/goals/ScoreManager.h"
 #include "game/player/PlayerScript.h"
 #include "game/stars/BodyManager.h"
-#include "platform/AudioSource.h"
-#include "platform/Collider.h"
-#include "platform/Collision.h"
-#include "platform/MeshRenderer.h"
-#include "platform/ParticleSystem.h"
-#include "platform/Rigidbody.h"
-#include "platform/Scene.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Collision.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/ParticleSystem.h"
+#include "platform/scene/Scene.h"
 
 namespace {
 constexpr float kStartSpin = 25.0f; // torque of the first physics step

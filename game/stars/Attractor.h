@@ -2,9 +2,9 @@
 // within reach, lights up and raises the multiplier the first time it catches the ball, and dies
 // in a burst of debris when the ball crashes into it.
 #pragma once
-#include "platform/Behaviour.h"
-#include "platform/Ref.h"
-#include "platform/Vector3.h"
+#include "platform/core/Ref.h"
+#include "platform/core/Vector3.h"
+#include "platform/scene/Behaviour.h"
 
 class AudioSource;
 class Object;

@@ -5,11 +5,11 @@
 #include "game/flow/Parameters.h"
 #include "game/goals/ScoreManager.h"
 #include "game/stars/Attractor.h"
-#include "platform/AudioSource.h"
-#include "platform/Collider.h"
-#include "platform/MeshRenderer.h"
-#include "platform/Physics.h"
-#include "platform/Scene.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/scene/Scene.h"
 
 namespace {
 // The star template's height, so a star stands on the tapped point instead of sinking into it.

@@ -4,8 +4,8 @@
 #pragma once
 #include <deque>
 
-#include "platform/Behaviour.h"
-#include "platform/Ref.h"
+#include "platform/core/Ref.h"
+#include "platform/scene/Behaviour.h"
 
 class AudioSource;
 class GameManager;

@@ -7,14 +7,14 @@
 #include "game/goals/ScoreManager.h"
 #include "game/player/PlayerScript.h"
 #include "game/stars/BodyManager.h"
-#include "platform/AudioSource.h"
-#include "platform/AudioSystem.h"
-#include "platform/Camera.h"
-#include "platform/Collider.h"
-#include "platform/Engine.h"
-#include "platform/Object.h"
-#include "platform/Physics.h"
-#include "platform/SettingsStore.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/engine/Engine.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
+#include "platform/render/Camera.h"
+#include "platform/scene/Object.h"
+#include "platform/services/SettingsStore.h"
 
 namespace {
 constexpr float kTapReach = 1000.0f;

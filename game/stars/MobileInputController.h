@@ -3,9 +3,9 @@
 #pragma once
 #include <memory>
 
-#include "platform/Behaviour.h"
-#include "platform/LayerMask.h"
-#include "platform/Ref.h"
+#include "platform/core/LayerMask.h"
+#include "platform/core/Ref.h"
+#include "platform/scene/Behaviour.h"
 
 class AudioClip;
 class AudioSource;

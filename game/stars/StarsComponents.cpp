@@ -2,7 +2,7 @@
 #include "game/stars/Attractor.h"
 #include "game/stars/BodyManager.h"
 #include "game/stars/MobileInputController.h"
-#include "platform/ComponentRegistry.h"
+#include "platform/scene/ComponentRegistry.h"
 
 void RegisterStarsComponents(ComponentRegistry& registry) {
     registry.Add<MobileInputController>("MobileInputController")

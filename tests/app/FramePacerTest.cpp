@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/FramePacer.h"
-#include "platform/Time.h"
+#include "platform/core/Time.h"
 
 namespace {
 using Clock = FramePacer::Clock;

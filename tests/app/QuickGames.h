@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "game/flow/GameManager.h"
-#include "platform/Engine.h"
-#include "platform/UIElement.h"
+#include "platform/engine/Engine.h"
+#include "platform/ui/UIElement.h"
 #include "support/TestWorld.h"
 
 namespace quick {

@@ -16,9 +16,9 @@
 #include "game/flow/GameManager.h"
 #include "game/goals/ScoreManager.h"
 #include "game/stars/BodyManager.h"
-#include "platform/Engine.h"
-#include "platform/UIElement.h"
 #include "platform/backends/sqlite/SqliteSettingsStore.h"
+#include "platform/engine/Engine.h"
+#include "platform/ui/UIElement.h"
 #include "support/Cli.h"
 #include "support/TestWorld.h"
 

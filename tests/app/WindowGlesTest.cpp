@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/WindowTestSupport.h"
-#include "platform/Camera.h"
+#include "platform/render/Camera.h"
 #include "support/TestWorld.h"
 
 #if PULLSTAR_HAS_WINDOW

@@ -2,7 +2,7 @@
 // area and its mapping of presses, and text measured and broken into lines.
 #include <gtest/gtest.h>
 
-#include "platform/Input.h"
+#include "platform/input/Input.h"
 
 #if PULLSTAR_HAS_WINDOW
 #include "platform/backends/gl/DrawnColor.h"

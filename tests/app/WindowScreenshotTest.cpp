@@ -12,7 +12,7 @@
 #include <stb/stb_image.h>
 
 #include "app/WindowTestSupport.h"
-#include "platform/UIElement.h"
+#include "platform/ui/UIElement.h"
 #include "support/Cli.h"
 #include "support/TestWorld.h"
 

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <memory>
 
-#include "platform/AudioClip.h"
-#include "platform/AudioSource.h"
-#include "platform/AudioSystem.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/audio/AudioSystem.h"
 #include "support/TestWorld.h"
 
 #if PULLSTAR_HAS_WINDOW

@@ -11,11 +11,11 @@
 #include "game/flow/GameManager.h"
 #include "game/player/PlayerScript.h"
 #include "game/stars/BodyManager.h"
-#include "platform/Camera.h"
-#include "platform/Color.h"
-#include "platform/Engine.h"
-#include "platform/Input.h"
-#include "platform/RenderSystem.h"
+#include "platform/core/Color.h"
+#include "platform/engine/Engine.h"
+#include "platform/input/Input.h"
+#include "platform/render/Camera.h"
+#include "platform/render/RenderSystem.h"
 #include "support/TestWorld.h"
 
 #if PULLSTAR_HAS_WINDOW

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "game/effects/DisableFrustrumCulling.h"
-#include "platform/Camera.h"
-#include "platform/RenderSystem.h"
+#include "platform/render/Camera.h"
+#include "platform/render/RenderSystem.h"
 #include "support/TestWorld.h"
 
 namespace {

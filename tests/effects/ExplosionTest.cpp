@@ -4,8 +4,8 @@
 
 #include "game/effects/DebrisPooler.h"
 #include "game/effects/Explosion.h"
-#include "platform/MeshRenderer.h"
-#include "platform/Rigidbody.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/render/MeshRenderer.h"
 #include "support/TestWorld.h"
 
 namespace {
@@ -80,7 +80,8 @@ TEST_F(Explosions, ThePushScattersNearbyBodiesOnlyWithinTheRadius) {
     EXPECT_GT(world.Get<Rigidbody>("Crate").Velocity().x, 0.0f) << "pushed away from the centre";
     EXPECT_EQ(world.Get<Rigidbody>("Far").Velocity(), Vector3::Zero());
     const Object& cube = *pool->PooledObjects()[0];
-    EXPECT_GT(cube.GetComponent<Rigidbody>()->Velocity().Magnitude(), 0.0f) << "the push sees the cubes just placed";
+    EXPECT_GT(cube.GetComponent<Rigidbody>()->Velocity().Magnitude(), 0.0f)
+        << "the push sees the cubes just placed";
 }
 
 TEST_F(Explosions, WithDebrisSwitchedOffOnlyThePushHappens) {

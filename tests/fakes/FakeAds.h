@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/AdsClient.h"
+#include "platform/services/AdsClient.h"
 
 class FakeAds final : public AdsClient {
 public:

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/LeaderboardClient.h"
+#include "platform/services/LeaderboardClient.h"
 
 class FakeLeaderboard final : public LeaderboardClient {
 public:

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "game/flow/ButtonClickSound.h"
-#include "platform/AudioClip.h"
-#include "platform/AudioSource.h"
-#include "platform/AudioSystem.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/audio/AudioSystem.h"
 #include "support/TestWorld.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "game/flow/GameManager.h"
 #include "game/goals/ScoreManager.h"
 #include "game/player/PlayerScript.h"
-#include "platform/MeshRenderer.h"
+#include "platform/render/MeshRenderer.h"
 #include "support/Cli.h"
 #include "support/TestWorld.h"
 
@@ -117,7 +117,8 @@ TEST_F(GameFlow, BackKeyQuitsFromTheMenuAndEndsAGameOtherwise) {
     options.Back();
     options.Frame();
     EXPECT_FALSE(options.engine.QuitRequested());
-    EXPECT_EQ(options.engine.SceneLoadCount(), loads + 1) << "a game that never began ends and the scene reloads";
+    EXPECT_EQ(options.engine.SceneLoadCount(), loads + 1)
+        << "a game that never began ends and the scene reloads";
 }
 
 TEST_F(GameFlow, EndingWhilePausedStartsTheNextSceneRunning) {
@@ -145,8 +146,9 @@ TEST(GameFlowEndToEnd, AGameWithoutStarsFallsOffTheMapAndTheSceneReloads) {
                                     MakeTempDir("flow") + " --input " + input);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::size_t at = 0;
-    for (const char* line : {"GameManager start called", "Showing Menu", "Running routine", "start start routine",
-                             "Finish start routine", "Player is falling", "Player died", "GameManager start called"}) {
+    for (const char* line :
+         {"GameManager start called", "Showing Menu", "Running routine", "start start routine",
+          "Finish start routine", "Player is falling", "Player died", "GameManager start called"}) {
         const std::size_t found = r.out.find(std::string(line) + "\n", at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line << "\n" << r.out;
         at = found + 1;
@@ -155,7 +157,8 @@ TEST(GameFlowEndToEnd, AGameWithoutStarsFallsOffTheMapAndTheSceneReloads) {
 
 TEST(GameFlowEndToEnd, BackKeyInTheMenuEndsTheRunNormally) {
     const std::string input = WriteTempFile("back.txt", "10 back\n");
-    const CliResult r = RunPullstar("--headless --seed 5 --data-dir " + MakeTempDir("flow") + " --input " + input);
+    const CliResult r =
+        RunPullstar("--headless --seed 5 --data-dir " + MakeTempDir("flow") + " --input " + input);
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 } // namespace

@@ -5,7 +5,7 @@
 #include "game/flow/GameManager.h"
 #include "game/flow/HintHandler.h"
 #include "game/player/PlayerScript.h"
-#include "platform/Text.h"
+#include "platform/ui/Text.h"
 #include "support/TestWorld.h"
 
 namespace {

@@ -8,11 +8,11 @@
 
 #include "game/flow/MusicClass.h"
 #include "game/flow/VolumeHandler.h"
-#include "platform/AudioClip.h"
-#include "platform/AudioSource.h"
-#include "platform/AudioSystem.h"
-#include "platform/SceneLoader.h"
-#include "platform/Slider.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/scene/SceneLoader.h"
+#include "platform/ui/Slider.h"
 #include "support/TestWorld.h"
 
 namespace {

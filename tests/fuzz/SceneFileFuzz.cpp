@@ -6,9 +6,9 @@
 
 #include "FuzzCheck.h"
 #include "game/GameComponents.h"
-#include "platform/ComponentRegistry.h"
-#include "platform/Engine.h"
-#include "platform/SceneLoader.h"
+#include "platform/engine/Engine.h"
+#include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/SceneLoader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool registered = [] {

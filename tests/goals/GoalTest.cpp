@@ -11,13 +11,13 @@
 #include "game/goals/NormalGoal.h"
 #include "game/goals/ScoreManager.h"
 #include "goals/GoalTestSupport.h"
-#include "platform/AudioSystem.h"
-#include "platform/BoxCollider.h"
-#include "platform/Collider.h"
-#include "platform/MeshRenderer.h"
-#include "platform/ParticleSystem.h"
-#include "platform/SphereCollider.h"
-#include "platform/TextMesh.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/SphereCollider.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/ParticleSystem.h"
+#include "platform/render/TextMesh.h"
 
 namespace {
 

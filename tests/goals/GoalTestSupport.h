@@ -12,7 +12,7 @@
 #include "game/maps/MapManager.h"
 #include "game/maps/SpawnArea.h"
 #include "game/player/PlayerScript.h"
-#include "platform/Rigidbody.h"
+#include "platform/physics/Rigidbody.h"
 #include "support/TestWorld.h"
 
 // A map's placement rectangle as the scene gives it.

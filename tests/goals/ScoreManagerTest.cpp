@@ -8,10 +8,10 @@
 
 #include "game/goals/FloatingText.h"
 #include "game/goals/ScoreManager.h"
-#include "platform/Animator.h"
-#include "platform/Scene.h"
-#include "platform/Text.h"
-#include "platform/TextMesh.h"
+#include "platform/render/TextMesh.h"
+#include "platform/scene/Scene.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/Text.h"
 #include "support/TestWorld.h"
 
 namespace {

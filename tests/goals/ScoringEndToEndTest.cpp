@@ -4,7 +4,7 @@
 
 #include "game/goals/ScoreManager.h"
 #include "goals/GoalTestSupport.h"
-#include "platform/Text.h"
+#include "platform/ui/Text.h"
 
 namespace {
 

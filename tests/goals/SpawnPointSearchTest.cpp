@@ -5,9 +5,9 @@
 #include <string>
 
 #include "game/goals/SpawnPointSearch.h"
-#include "platform/Engine.h"
-#include "platform/Scene.h"
-#include "platform/SphereCollider.h"
+#include "platform/engine/Engine.h"
+#include "platform/physics/SphereCollider.h"
+#include "platform/scene/Scene.h"
 #include "support/TestWorld.h"
 
 namespace {

@@ -9,9 +9,9 @@
 
 #include "game/hazards/BaseHazzard.h"
 #include "game/hazards/HazzardHandler.h"
-#include "platform/Object.h"
-#include "platform/Rigidbody.h"
-#include "platform/Scene.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/scene/Object.h"
+#include "platform/scene/Scene.h"
 #include "support/TestWorld.h"
 
 namespace hazards {

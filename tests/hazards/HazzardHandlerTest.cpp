@@ -15,11 +15,11 @@
 #include "game/hazards/StarDeathExplosion.h"
 #include "game/maps/MapManager.h"
 #include "hazards/HazardScene.h"
-#include "platform/AudioSystem.h"
-#include "platform/Collider.h"
-#include "platform/MeshRenderer.h"
-#include "platform/Rigidbody.h"
-#include "platform/SphereCollider.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/physics/SphereCollider.h"
+#include "platform/render/MeshRenderer.h"
 
 namespace hazards {
 namespace {

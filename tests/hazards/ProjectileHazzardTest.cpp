@@ -8,10 +8,10 @@
 #include "game/hazards/ProjectileHazzard.h"
 #include "game/player/PlayerScript.h"
 #include "hazards/HazardScene.h"
-#include "platform/BoxCollider.h"
-#include "platform/MeshRenderer.h"
-#include "platform/Rigidbody.h"
-#include "platform/TrailRenderer.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/TrailRenderer.h"
 
 namespace hazards {
 namespace {

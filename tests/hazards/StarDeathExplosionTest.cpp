@@ -8,8 +8,8 @@
 #include "game/hazards/StarDeathExplosion.h"
 #include "game/stars/Attractor.h"
 #include "hazards/HazardScene.h"
-#include "platform/Collider.h"
-#include "platform/SphereCollider.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/SphereCollider.h"
 
 namespace hazards {
 namespace {

@@ -4,9 +4,9 @@
 
 #include "game/maps/LevelTP.h"
 #include "goals/GoalTestSupport.h"
-#include "platform/Collider.h"
-#include "platform/SphereCollider.h"
-#include "platform/TrailRenderer.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/SphereCollider.h"
+#include "platform/render/TrailRenderer.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include "game/goals/NormalGoal.h"
 #include "game/maps/LevelTP.h"
 #include "goals/GoalTestSupport.h"
-#include "platform/AudioSource.h"
-#include "platform/Collider.h"
-#include "platform/MeshRenderer.h"
-#include "platform/ParticleSystem.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/physics/Collider.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/ParticleSystem.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "goals/GoalTestSupport.h"
-#include "platform/Collider.h"
+#include "platform/physics/Collider.h"
 
 namespace {
 

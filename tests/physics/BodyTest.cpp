@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "PhysicsScene.h"
-#include "platform/Object.h"
+#include "platform/scene/Object.h"
 
 namespace {
 using Body = PhysicsScene;

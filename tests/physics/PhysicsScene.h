@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/Behaviour.h"
-#include "platform/BoxCollider.h"
-#include "platform/CapsuleCollider.h"
-#include "platform/Collision.h"
-#include "platform/ComponentRegistry.h"
-#include "platform/Physics.h"
-#include "platform/Rigidbody.h"
-#include "platform/SphereCollider.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/CapsuleCollider.h"
+#include "platform/physics/Collision.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/physics/SphereCollider.h"
+#include "platform/scene/Behaviour.h"
+#include "platform/scene/ComponentRegistry.h"
 #include "support/TestWorld.h"
 
 // Writes "trigger:Other" or "collision:Other" for every contact hook it receives.

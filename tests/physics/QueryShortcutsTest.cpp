@@ -3,7 +3,7 @@
 // rays on a layer of few colliders test them directly; an overlap test stops at the first collider
 // that counts.
 #include "PhysicsScene.h"
-#include "platform/Object.h"
+#include "platform/scene/Object.h"
 
 #include <string>
 #include <tuple>

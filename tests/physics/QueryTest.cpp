@@ -4,8 +4,8 @@
 #include <functional>
 
 #include "PhysicsScene.h"
-#include "platform/Object.h"
-#include "platform/Scene.h"
+#include "platform/scene/Object.h"
+#include "platform/scene/Scene.h"
 
 namespace {
 using Queries = PhysicsScene;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "PhysicsScene.h"
-#include "platform/Object.h"
+#include "platform/scene/Object.h"
 
 namespace {
 

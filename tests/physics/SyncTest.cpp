@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "PhysicsScene.h"
-#include "platform/Object.h"
-#include "platform/Scene.h"
+#include "platform/scene/Object.h"
+#include "platform/scene/Scene.h"
 
 namespace {
 using Sync = PhysicsScene;

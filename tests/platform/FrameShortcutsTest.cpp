@@ -3,14 +3,14 @@
 // an activation, and world poses under holders standing at the origin.
 #include <gtest/gtest.h>
 
-#include "platform/Behaviour.h"
+#include "platform/scene/Behaviour.h"
 #include <cmath>
 
-#include "platform/Camera.h"
-#include "platform/ComponentRegistry.h"
-#include "platform/MeshRenderer.h"
-#include "platform/RenderSystem.h"
-#include "platform/Scene.h"
+#include "platform/render/Camera.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/RenderSystem.h"
+#include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/Scene.h"
 #include "support/Probe.h"
 #include "support/TestWorld.h"
 

@@ -2,7 +2,7 @@
 // destruction at the end of the frame, copies and their references, scene loads.
 #include <gtest/gtest.h>
 
-#include "platform/Scene.h"
+#include "platform/scene/Scene.h"
 #include "support/Probe.h"
 #include "support/TestWorld.h"
 

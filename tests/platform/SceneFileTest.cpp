@@ -1,11 +1,11 @@
 // Scene files: what they may say, and the one message each mistake gets.
 #include <gtest/gtest.h>
 
-#include "platform/Animator.h"
-#include "platform/Camera.h"
-#include "platform/MeshFilter.h"
-#include "platform/MeshRenderer.h"
-#include "platform/SceneLoader.h"
+#include "platform/render/Camera.h"
+#include "platform/render/MeshFilter.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/scene/SceneLoader.h"
+#include "platform/ui/Animator.h"
 #include "support/Probe.h"
 #include "support/TestWorld.h"
 

@@ -1,10 +1,10 @@
 // Game time, routines, delayed calls and change events.
 #include <gtest/gtest.h>
 
-#include "platform/Behaviour.h"
-#include "platform/ComponentRegistry.h"
-#include "platform/Event.h"
-#include "platform/Scheduler.h"
+#include "platform/core/Event.h"
+#include "platform/core/Scheduler.h"
+#include "platform/scene/Behaviour.h"
+#include "platform/scene/ComponentRegistry.h"
 #include "support/TestWorld.h"
 
 namespace {

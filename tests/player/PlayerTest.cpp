@@ -6,9 +6,9 @@
 #include "game/flow/Parameters.h"
 #include "game/player/PlayerScript.h"
 #include "game/player/PlayerSpawn.h"
-#include "platform/MeshRenderer.h"
-#include "platform/Rigidbody.h"
-#include "platform/TrailRenderer.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/TrailRenderer.h"
 #include "support/TestWorld.h"
 
 namespace {
@@ -83,7 +83,8 @@ TEST_F(Ball, LivesShowInColourAndTrail) {
         float trailTime;
     };
     Release({12, 0, 0});
-    for (const Case c : {Case{3, Parameters::blue, 5}, Case{2, Parameters::green, 2}, Case{1, Parameters::red, 1}}) {
+    for (const Case c :
+         {Case{3, Parameters::blue, 5}, Case{2, Parameters::green, 2}, Case{1, Parameters::red, 1}}) {
         ball->lives = c.lives;
         world.Frame();
         EXPECT_EQ(BallColour(), c.colour.ToColor()) << c.lives << " lives";
@@ -117,7 +118,8 @@ TEST_F(Ball, LeavingTheMapFallsShrinksAndDiesInTheKillFloor) {
     EXPECT_GT(world.Get("Ball").GetTransform().Position().x, 30.0f) << "not before the ground ends";
     world.Frames(5);
     EXPECT_LT(world.Get("Ball").GetTransform().LocalScale().x, 1.0f);
-    EXPECT_NEAR(body->Velocity().Magnitude(), 12.0f, 0.2f) << "rescaled each step; gravity adds one step's pull";
+    EXPECT_NEAR(body->Velocity().Magnitude(), 12.0f, 0.2f)
+        << "rescaled each step; gravity adds one step's pull";
     EXPECT_LT(body->Velocity().y, 0.0f) << "gravity bends the path down once the locks are gone";
     ASSERT_TRUE(world.RunUntil([&] { return !ball->alive; }, 300));
     EXPECT_GT(world.engine.GetTime().Seconds() - fellAt, 1.5f) << "the kill floor kills 1.5 s after entry";

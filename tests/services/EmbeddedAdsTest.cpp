@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "platform/EmbeddedAds.h"
+#include "platform/services/EmbeddedAds.h"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;

@@ -12,8 +12,8 @@
 #include "game/goals/ScoreManager.h"
 #include "game/services/GameServicesHandler.h"
 #include "game/services/GetHighScore.h"
-#include "platform/Text.h"
 #include "platform/backends/sqlite/LocalLeaderboard.h"
+#include "platform/ui/Text.h"
 #include "services/GameLaunch.h"
 #include "services/ServicesTestSupport.h"
 

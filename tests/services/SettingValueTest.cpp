@@ -7,8 +7,8 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/MemorySettingsStore.h"
-#include "platform/SettingsStore.h"
+#include "platform/services/MemorySettingsStore.h"
+#include "platform/services/SettingsStore.h"
 
 using ::testing::ElementsAre;
 

@@ -8,9 +8,9 @@
 #include "game/goals/ScoreManager.h"
 #include "game/services/GameServicesHandler.h"
 #include "game/services/StorageHandler.h"
-#include "platform/AudioSystem.h"
-#include "platform/Slider.h"
-#include "platform/Toggle.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Toggle.h"
 #include "services/GameLaunch.h"
 #include "services/ServicesTestSupport.h"
 

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "game/flow/Parameters.h"
-#include "platform/Collider.h"
-#include "platform/MeshRenderer.h"
-#include "platform/ParticleSystem.h"
+#include "platform/physics/Collider.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/ParticleSystem.h"
 #include "stars/StarsWorld.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "game/flow/Parameters.h"
-#include "platform/MeshRenderer.h"
+#include "platform/render/MeshRenderer.h"
 #include "stars/StarsWorld.h"
 
 namespace {

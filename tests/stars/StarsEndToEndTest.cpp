@@ -7,8 +7,8 @@
 
 #include "game/player/PlayerScript.h"
 #include "game/stars/Attractor.h"
-#include "platform/Rigidbody.h"
-#include "platform/Text.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/ui/Text.h"
 #include "support/TestWorld.h"
 
 namespace {

@@ -11,12 +11,12 @@
 #include "game/stars/Attractor.h"
 #include "game/stars/BodyManager.h"
 #include "game/stars/MobileInputController.h"
-#include "platform/AudioSystem.h"
-#include "platform/Collider.h"
-#include "platform/Physics.h"
-#include "platform/Rigidbody.h"
-#include "platform/Scene.h"
-#include "platform/Text.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/scene/Scene.h"
+#include "platform/ui/Text.h"
 #include "support/TestWorld.h"
 
 // The star's pull reaches 4 units; G, both masses 1 and a clamp that never bites keep the

@@ -1,8 +1,8 @@
 // tests/support/Probe.cpp
 #include "support/Probe.h"
 
-#include "platform/ComponentRegistry.h"
-#include "platform/Object.h"
+#include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/Object.h"
 
 std::vector<std::string>& Probe::Trace() {
     static std::vector<std::string> trace;

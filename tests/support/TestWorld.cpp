@@ -8,13 +8,13 @@
 
 #include "app/GameSetup.h"
 #include "game/GameComponents.h"
-#include "platform/Camera.h"
-#include "platform/ComponentRegistry.h"
-#include "platform/RenderSystem.h"
-#include "platform/SceneLoader.h"
-#include "platform/SoundLibrary.h"
-#include "platform/StateDump.h"
-#include "platform/UIElement.h"
+#include "platform/audio/SoundLibrary.h"
+#include "platform/render/Camera.h"
+#include "platform/render/RenderSystem.h"
+#include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/SceneLoader.h"
+#include "platform/scene/StateDump.h"
+#include "platform/ui/UIElement.h"
 
 TestWorld::TestWorld() {
     RegisterGameComponents(ComponentRegistry::Get());

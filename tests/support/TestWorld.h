@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/Engine.h"
-#include "platform/MemorySettingsStore.h"
-#include "platform/Object.h"
+#include "platform/engine/Engine.h"
+#include "platform/scene/Object.h"
+#include "platform/services/MemorySettingsStore.h"
 
 class SceneLoader;
 

@@ -8,8 +8,8 @@
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 
-#include "platform/Rigidbody.h"
 #include "platform/backends/bullet/PoseStamp.h"
+#include "platform/physics/Rigidbody.h"
 
 class BulletWorld;
 class ColliderState;

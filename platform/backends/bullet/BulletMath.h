@@ -4,8 +4,8 @@
 #include <LinearMath/btTransform.h>
 #include <LinearMath/btVector3.h>
 
-#include "platform/Quaternion.h"
-#include "platform/Vector3.h"
+#include "platform/core/Quaternion.h"
+#include "platform/core/Vector3.h"
 
 inline btVector3 ToBullet(const Vector3& v) {
     return {v.x, v.y, v.z};

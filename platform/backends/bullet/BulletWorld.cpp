@@ -12,12 +12,12 @@
 #include <BulletCollision/CollisionShapes/btSphereShape.h>
 #include <LinearMath/btAabbUtil2.h>
 
-#include "platform/Collider.h"
-#include "platform/Object.h"
-#include "platform/Rigidbody.h"
 #include "platform/backends/bullet/BodyState.h"
 #include "platform/backends/bullet/BulletMath.h"
 #include "platform/backends/bullet/ColliderState.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/scene/Object.h"
 
 namespace {
 // What a collision object stands for: its user index says, its user pointer is the state.

@@ -16,7 +16,7 @@
 #include <BulletDynamics/ConstraintSolver/btSequentialImpulseConstraintSolver.h>
 #include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
 
-#include "platform/Physics.h"
+#include "platform/physics/Physics.h"
 
 class BodyState;
 class Collider;

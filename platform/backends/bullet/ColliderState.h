@@ -6,8 +6,8 @@
 #include <BulletCollision/CollisionDispatch/btCollisionObject.h>
 #include <BulletCollision/CollisionShapes/btCollisionShape.h>
 
-#include "platform/Collider.h"
 #include "platform/backends/bullet/PoseStamp.h"
+#include "platform/physics/Collider.h"
 
 class BodyState;
 class BulletWorld;

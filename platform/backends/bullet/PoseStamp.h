@@ -2,7 +2,7 @@
 #pragma once
 #include <vector>
 
-#include "platform/Object.h"
+#include "platform/scene/Object.h"
 
 // The change counts of an object and of its ancestors up to (not including) `top`. Counts only
 // grow and re-parenting counts as a change of the re-parented object, so a stamp that still

@@ -3,7 +3,7 @@
 // The game's palette stores an alpha byte of 1, so its colours arrive with alpha 1/255; they are
 // meant opaque, and are drawn so. Every other alpha is taken as it is, clamped to 0..1.
 #pragma once
-#include "platform/Color.h"
+#include "platform/core/Color.h"
 
 float DrawnAlpha(float alpha);
 Color DrawnColor(const Color& color);

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "platform/Mesh.h"
+#include "platform/render/Mesh.h"
 
 namespace {
 constexpr long long kUnusedFrames = 300; // ten seconds at 30 frames per second

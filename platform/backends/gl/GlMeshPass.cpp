@@ -7,10 +7,10 @@
 #include <map>
 #include <tuple>
 
-#include "platform/MeshRenderer.h"
-#include "platform/Object.h"
 #include "platform/backends/gl/DrawnColor.h"
 #include "platform/backends/gl/GlShaders.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/scene/Object.h"
 
 namespace {
 enum class Shading { Lit = 0, Unlit = 1, Additive = 2 };

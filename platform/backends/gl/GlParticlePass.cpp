@@ -3,10 +3,10 @@
 
 #include <epoxy/gl.h>
 
-#include "platform/ParticleSystem.h"
 #include "platform/backends/gl/DrawnColor.h"
 #include "platform/backends/gl/GlShaders.h"
 #include "platform/backends/gl/GlView.h"
+#include "platform/render/ParticleSystem.h"
 
 namespace {
 constexpr int kInstanceFloats = 8; // centre, size, colour

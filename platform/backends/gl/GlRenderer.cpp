@@ -3,13 +3,6 @@
 
 #include <epoxy/gl.h>
 
-#include "platform/Camera.h"
-#include "platform/Engine.h"
-#include "platform/Input.h"
-#include "platform/Log.h"
-#include "platform/ParticleSystem.h"
-#include "platform/TextMesh.h"
-#include "platform/TrailRenderer.h"
 #include "platform/backends/gl/FontAtlas.h"
 #include "platform/backends/gl/GlFrameTarget.h"
 #include "platform/backends/gl/GlMeshPass.h"
@@ -19,6 +12,13 @@
 #include "platform/backends/gl/GlTextMeshPass.h"
 #include "platform/backends/gl/GlTrailPass.h"
 #include "platform/backends/gl/GlUiPass.h"
+#include "platform/core/Log.h"
+#include "platform/engine/Engine.h"
+#include "platform/input/Input.h"
+#include "platform/render/Camera.h"
+#include "platform/render/ParticleSystem.h"
+#include "platform/render/TextMesh.h"
+#include "platform/render/TrailRenderer.h"
 
 namespace {
 constexpr Color kNoCameraBackground{0.06f, 0.07f, 0.09f, 1.0f};

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/RenderSystem.h"
 #include "platform/backends/gl/Image.h"
+#include "platform/render/RenderSystem.h"
 
 struct PixelRect;
 

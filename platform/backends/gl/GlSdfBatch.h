@@ -4,10 +4,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Color.h"
-#include "platform/Matrix4.h"
-#include "platform/Vector3.h"
 #include "platform/backends/gl/FontAtlas.h"
+#include "platform/core/Color.h"
+#include "platform/core/Matrix4.h"
+#include "platform/core/Vector3.h"
 
 class GlProgram;
 

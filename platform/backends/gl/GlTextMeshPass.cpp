@@ -5,10 +5,10 @@
 
 #include <cmath>
 
-#include "platform/Object.h"
-#include "platform/TextMesh.h"
 #include "platform/backends/gl/DrawnColor.h"
 #include "platform/backends/gl/GlView.h"
+#include "platform/render/TextMesh.h"
+#include "platform/scene/Object.h"
 
 namespace {
 constexpr float kLayoutSize = 48.0f; // laid out in these units, then scaled into the world

@@ -5,11 +5,11 @@
 
 #include <algorithm>
 
-#include "platform/Object.h"
-#include "platform/TrailRenderer.h"
 #include "platform/backends/gl/DrawnColor.h"
 #include "platform/backends/gl/GlShaders.h"
 #include "platform/backends/gl/GlView.h"
+#include "platform/render/TrailRenderer.h"
+#include "platform/scene/Object.h"
 
 namespace {
 constexpr int kVertexFloats = 7;

@@ -3,18 +3,18 @@
 
 #include <algorithm>
 
-#include "platform/AdsClient.h"
-#include "platform/Button.h"
-#include "platform/Engine.h"
-#include "platform/Input.h"
-#include "platform/LeaderboardClient.h"
-#include "platform/Slider.h"
-#include "platform/Text.h"
-#include "platform/Toggle.h"
-#include "platform/UIElement.h"
-#include "platform/UISystem.h"
 #include "platform/backends/gl/DrawnColor.h"
 #include "platform/backends/gl/FontAtlas.h"
+#include "platform/engine/Engine.h"
+#include "platform/input/Input.h"
+#include "platform/services/AdsClient.h"
+#include "platform/services/LeaderboardClient.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/Toggle.h"
+#include "platform/ui/UIElement.h"
+#include "platform/ui/UISystem.h"
 
 namespace {
 // the UI's own colours, for the parts of controls the scene does not colour

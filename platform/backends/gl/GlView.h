@@ -1,7 +1,7 @@
 // platform/backends/gl/GlView.h — what every pass of a frame needs to know about the camera.
 #pragma once
-#include "platform/Matrix4.h"
-#include "platform/Vector3.h"
+#include "platform/core/Matrix4.h"
+#include "platform/core/Vector3.h"
 
 struct GlView {
     Matrix4 viewProjection;

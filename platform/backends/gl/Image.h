@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/Color.h"
+#include "platform/core/Color.h"
 
 struct Image {
     int width = 0;

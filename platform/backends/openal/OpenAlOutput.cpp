@@ -14,8 +14,8 @@
 #include <tuple>
 #include <unistd.h>
 
-#include "platform/AudioClip.h"
-#include "platform/Log.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/core/Log.h"
 
 namespace {
 // Opening a device lets the system's sound libraries print their own complaints when there is

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/AudioSystem.h"
+#include "platform/audio/AudioSystem.h"
 
 class OpenAlOutput final : public AudioOutput {
 public:

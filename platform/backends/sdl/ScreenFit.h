@@ -1,7 +1,7 @@
 // platform/backends/sdl/ScreenFit.h — where the game's 1280×720 screen sits inside a window of
 // any shape: the largest 16:9 rectangle, centred, with bars on the other sides.
 #pragma once
-#include "platform/Vector2.h"
+#include "platform/core/Vector2.h"
 
 struct PixelRect {
     int x = 0;

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/Input.h"
+#include "platform/input/Input.h"
 
 namespace {
 // The video driver for the display the environment names, so SDL does not probe (and complain

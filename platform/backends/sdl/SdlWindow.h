@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/Vector2.h"
 #include "platform/backends/sdl/ScreenFit.h"
+#include "platform/core/Vector2.h"
 
 class Input;
 

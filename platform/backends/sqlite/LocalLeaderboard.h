@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/LeaderboardClient.h"
+#include "platform/services/LeaderboardClient.h"
 
 class SqliteDatabase;
 

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/SettingsStore.h"
+#include "platform/services/SettingsStore.h"
 
 class SqliteDatabase;
 

@@ -1,0 +1,57 @@
+// platform/audio/AudioSystem.h — the listener volume and the voices that sources start. Headless it
+// keeps a record of every sound played, which tests read; a backend makes them heard.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+class AudioClip;
+
+// What actually makes sound (OpenAL in the window build); the null one is silent.
+class AudioOutput {
+public:
+    virtual ~AudioOutput() = default;
+    virtual int Start(const AudioClip& clip, float pitch, float gain, bool loop) = 0;
+    virtual void Stop(int voice) = 0;
+    virtual bool IsPlaying(int voice) const = 0;
+    virtual void SetListenerGain(float gain) = 0;
+};
+
+class AudioSystem {
+public:
+    struct Played {
+        std::string clip;
+        float pitch;
+        bool oneShot;
+        double realTime;
+    };
+
+    AudioSystem();
+    ~AudioSystem();
+
+    float ListenerVolume() const { return listenerVolume; }
+    void SetListenerVolume(float volume);
+
+    int Start(const AudioClip& clip, float pitch, float gain, bool loop, bool oneShot);
+    void Stop(int voice);
+    bool IsPlaying(int voice) const;
+
+    void SetOutput(std::unique_ptr<AudioOutput> output);
+    void SetClock(double realSeconds) { now = realSeconds; }
+    const std::vector<Played>& History() const { return history; }
+    void ClearHistory() { history.clear(); }
+
+private:
+    std::unique_ptr<AudioOutput> output;
+    std::vector<Played> history;
+    // Headless voices: when each started and how long its clip lasts, to answer IsPlaying.
+    struct Voice {
+        double start;
+        double length;
+        bool loop;
+        bool stopped;
+    };
+    std::vector<Voice> voices;
+    float listenerVolume = 1.0f;
+    double now = 0.0;
+};

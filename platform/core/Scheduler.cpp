@@ -1,0 +1,195 @@
+// platform/core/Scheduler.cpp
+#include "platform/core/Scheduler.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "platform/core/Log.h"
+#include "platform/core/Time.h"
+
+void Routine::promise_type::unhandled_exception() {
+    try {
+        std::rethrow_exception(std::current_exception());
+    } catch (const std::exception& e) {
+        EngineMessage(std::string("a routine failed: ") + e.what());
+    } catch (...) {
+        EngineMessage("a routine failed");
+    }
+}
+
+Scheduler::~Scheduler() {
+    Clear();
+}
+
+void Scheduler::Arm(Routine::promise_type& promise, const Time& time) {
+    promise.suspendedFrame = time.FrameCount();
+    switch (promise.request.kind) {
+    case WaitKind::NextFrame:
+        promise.dueTicks = 0;
+        break;
+    case WaitKind::GameTime:
+        promise.dueTicks = time.GameTicks() + Time::ToTicks(promise.request.seconds);
+        break;
+    case WaitKind::RealTime:
+        promise.dueTicks = time.RealTicks() + Time::ToTicks(promise.request.seconds);
+        break;
+    }
+}
+
+bool Scheduler::IsDue(const Routine::promise_type& promise, const Time& time) {
+    if (time.FrameCount() <= promise.suspendedFrame) {
+        return false;
+    }
+    switch (promise.request.kind) {
+    case WaitKind::NextFrame:
+        return true;
+    case WaitKind::GameTime:
+        return time.GameTicks() >= promise.dueTicks;
+    case WaitKind::RealTime:
+        return time.RealTicks() >= promise.dueTicks;
+    }
+    return true;
+}
+
+bool Scheduler::Resume(Routine::Handle handle, const Time& time) {
+    handle.resume();
+    if (handle.done()) {
+        return false;
+    }
+    Arm(handle.promise(), time);
+    return true;
+}
+
+void Scheduler::Start(const Handled& owner, Routine routine, const Time& time) {
+    Routine::Handle handle = routine.Release();
+    if (!handle) {
+        return;
+    }
+    running = handle;
+    runningOwner = owner.Id();
+    runningStopped = false;
+    const bool alive = Resume(handle, time);
+    running = {};
+    if (!alive || runningStopped) {
+        handle.destroy();
+        return;
+    }
+    routines.push_back({owner.Id(), handle});
+}
+
+void Scheduler::Invoke(const Handled& owner, std::string name, std::function<void()> fn, double delay,
+                       double interval, const Time& time) {
+    invokes.push_back({owner.Id(), std::move(name), std::move(fn), time.GameTicks() + Time::ToTicks(delay),
+                       interval > 0.0 ? Time::ToTicks(interval) : 0});
+}
+
+void Scheduler::DestroyLater(HandleId object, double delay, const Time& time,
+                             std::function<void(HandleId)> destroy) {
+    destroys.push_back({object, time.GameTicks() + Time::ToTicks(delay), std::move(destroy)});
+}
+
+void Scheduler::StopOwnedBy(HandleId owner) {
+    for (RoutineEntry& r : routines) {
+        if (r.owner == owner && r.handle) {
+            // a routine cannot be freed while its own step runs; RunDue frees it after
+            if (r.handle != running) {
+                r.handle.destroy();
+            }
+            r.handle = {};
+        }
+    }
+    if (running && runningOwner == owner) {
+        runningStopped = true;
+    }
+    CancelInvokesOf(owner);
+}
+
+void Scheduler::CancelInvokesOf(HandleId owner) {
+    for (InvokeEntry& i : invokes) {
+        if (i.owner == owner) {
+            i.cancelled = true;
+        }
+    }
+}
+
+bool Scheduler::HasRoutinesOf(HandleId owner) const {
+    return std::any_of(routines.begin(), routines.end(),
+                       [&](const RoutineEntry& r) { return r.owner == owner && r.handle; });
+}
+
+bool Scheduler::HasInvokesOf(HandleId owner) const {
+    return std::any_of(invokes.begin(), invokes.end(),
+                       [&](const InvokeEntry& i) { return i.owner == owner && !i.cancelled; });
+}
+
+void Scheduler::RunDue(const Time& time) {
+    // Entries added while running (a routine starting another) wait for a later frame: the
+    // loops stop at the counts taken here, and new entries are armed in this frame anyway.
+    const std::size_t routineCount = routines.size();
+    for (std::size_t i = 0; i < routineCount; ++i) {
+        Routine::Handle handle = routines[i].handle;
+        if (!handle || !Handled::Resolve(routines[i].owner) || !IsDue(handle.promise(), time)) {
+            continue;
+        }
+        running = handle;
+        runningOwner = routines[i].owner;
+        runningStopped = false;
+        const bool alive = Resume(handle, time);
+        running = {};
+        if (routines[i].handle != handle || runningStopped) {
+            handle.destroy(); // stopped by its own step
+            routines[i].handle = {};
+        } else if (!alive) {
+            handle.destroy();
+            routines[i].handle = {};
+        }
+    }
+    std::erase_if(routines, [](const RoutineEntry& r) {
+        if (r.handle && !Handled::Resolve(r.owner)) {
+            r.handle.destroy();
+            return true;
+        }
+        return !r.handle;
+    });
+
+    const std::size_t invokeCount = invokes.size();
+    for (std::size_t i = 0; i < invokeCount; ++i) {
+        if (invokes[i].cancelled || !Handled::Resolve(invokes[i].owner) ||
+            time.GameTicks() < invokes[i].dueTicks) {
+            continue;
+        }
+        if (invokes[i].intervalTicks > 0) {
+            invokes[i].dueTicks += invokes[i].intervalTicks;
+        } else {
+            invokes[i].cancelled = true;
+        }
+        const std::function<void()> fn = invokes[i].fn; // the call may add invokes
+        fn();
+    }
+    std::erase_if(invokes, [](const InvokeEntry& i) { return i.cancelled || !Handled::Resolve(i.owner); });
+
+    const std::size_t destroyCount = destroys.size();
+    std::vector<DestroyEntry> due;
+    for (std::size_t i = 0; i < destroyCount; ++i) {
+        if (time.GameTicks() >= destroys[i].dueTicks) {
+            due.push_back(destroys[i]);
+            destroys[i].dueTicks = -1;
+        }
+    }
+    std::erase_if(destroys,
+                  [](const DestroyEntry& d) { return d.dueTicks < 0 || !Handled::Resolve(d.object); });
+    for (const DestroyEntry& d : due) {
+        d.destroy(d.object);
+    }
+}
+
+void Scheduler::Clear() {
+    for (RoutineEntry& r : routines) {
+        if (r.handle) {
+            r.handle.destroy();
+        }
+    }
+    routines.clear();
+    invokes.clear();
+    destroys.clear();
+}

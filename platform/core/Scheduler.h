@@ -1,0 +1,70 @@
+// platform/core/Scheduler.h — timed routines, delayed and repeating calls, and delayed destructions.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/core/Handle.h"
+#include "platform/core/Routine.h"
+
+class Time;
+
+class Scheduler {
+public:
+    Scheduler() = default;
+    Scheduler(const Scheduler&) = delete;
+    ~Scheduler();
+
+    // Runs the routine's first step now; it then resumes from step 5 of later frames.
+    void Start(const Handled& owner, Routine routine, const Time& time);
+    // A call of `fn` after `delay` s of game time (then every `interval` s when interval > 0).
+    void Invoke(const Handled& owner, std::string name, std::function<void()> fn, double delay,
+                double interval, const Time& time);
+    // Ends the owner's routines and cancels its calls (deactivation, destruction).
+    void StopOwnedBy(HandleId owner);
+    void CancelInvokesOf(HandleId owner);
+    // A destruction of the object after `delay` s of game time.
+    void DestroyLater(HandleId object, double delay, const Time& time, std::function<void(HandleId)> destroy);
+
+    // Resumes routines and runs calls that are due. A routine never resumes in the frame in
+    // which it waited.
+    void RunDue(const Time& time);
+    void Clear();
+
+    std::size_t RoutineCount() const { return routines.size(); }
+    std::size_t InvokeCount() const { return invokes.size(); }
+    bool HasRoutinesOf(HandleId owner) const;
+    bool HasInvokesOf(HandleId owner) const;
+
+private:
+    struct RoutineEntry {
+        HandleId owner;
+        Routine::Handle handle;
+    };
+    struct InvokeEntry {
+        HandleId owner;
+        std::string name;
+        std::function<void()> fn;
+        std::int64_t dueTicks;
+        std::int64_t intervalTicks; // 0: once
+        bool cancelled = false;
+    };
+    struct DestroyEntry {
+        HandleId object;
+        std::int64_t dueTicks;
+        std::function<void(HandleId)> destroy;
+    };
+
+    // Resumes once; false when the routine has finished.
+    bool Resume(Routine::Handle handle, const Time& time);
+    static void Arm(Routine::promise_type& promise, const Time& time);
+    static bool IsDue(const Routine::promise_type& promise, const Time& time);
+
+    std::vector<RoutineEntry> routines;
+    Routine::Handle running; // the routine whose step runs now
+    HandleId runningOwner;
+    bool runningStopped = false;
+    std::vector<InvokeEntry> invokes;
+    std::vector<DestroyEntry> destroys;
+};

@@ -1,0 +1,25 @@
+// platform/core/Time.cpp
+#include "platform/core/Time.h"
+
+#include <cmath>
+
+std::int64_t Time::ToTicks(double seconds) {
+    return static_cast<std::int64_t>(std::llround(seconds * kTicksPerSecond));
+}
+
+void Time::BeginFrame(std::int64_t realFrameTicks) {
+    ++frameCount;
+    unscaledDeltaTicks = realFrameTicks;
+    deltaTicks = timeScale == 1.0f
+                     ? realFrameTicks
+                     : static_cast<std::int64_t>(std::llround(realFrameTicks * double(timeScale)));
+    realTicks += realFrameTicks;
+    gameTicks += deltaTicks;
+    physicsAccumulator += deltaTicks;
+}
+
+int Time::TakePhysicsSteps() {
+    const int steps = static_cast<int>(physicsAccumulator / kPhysicsStepTicks);
+    physicsAccumulator -= steps * kPhysicsStepTicks;
+    return steps;
+}

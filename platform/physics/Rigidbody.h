@@ -1,0 +1,79 @@
+// platform/physics/Rigidbody.h — a simulated body on its object; colliders on it and on solid children
+// of its layer make its shape.
+#pragma once
+#include <memory>
+
+#include "platform/core/Vector3.h"
+#include "platform/scene/Component.h"
+
+class BodyState; // the backend's side of a body
+class BulletWorld;
+
+enum class ForceMode { Force, Impulse };
+
+class Rigidbody : public Component {
+public:
+    Rigidbody();
+    Rigidbody(const Rigidbody& other);
+    ~Rigidbody() override;
+
+    // set in the scene; changes by code reach the simulation before the next step or query
+    float mass = 1.0f; // kept whatever isKinematic says, so force rules can read it
+    float drag = 0.0f; // each step scales the velocity by 1 / (1 + drag * step)
+    float angularDrag = 0.05f;
+    bool useGravity = true;   // gravity is Physics::kGravity
+    bool isKinematic = false; // moved only by code; pushes bodies and meets triggers
+    bool freezePositionX = false, freezePositionY = false, freezePositionZ = false;
+    bool freezeRotationX = false, freezeRotationY = false, freezeRotationZ = false;
+    int solverIterations = 6;
+    int solverVelocityIterations = 1;
+    // Once it has rested for a while the simulation stops moving it, until something touches it
+    // or code moves, pushes or changes it (resting debris costs nothing then).
+    bool canSleep = false;
+
+    // motion; a locked axis also masks velocities set here
+    Vector3 Velocity() const;
+    void SetVelocity(const Vector3& v);
+    Vector3 AngularVelocity() const; // radians per second
+    void SetAngularVelocity(const Vector3& v);
+    Vector3 Position() const;
+    // Resting, and left alone by the simulation until woken (only a body that may sleep).
+    bool IsSleeping() const;
+
+    // Force: acts over the next physics step only (dv = F / m * step). Impulse: at once (dv = F / m).
+    void AddForce(const Vector3& force, ForceMode mode = ForceMode::Force);
+    void AddTorque(const Vector3& torque, ForceMode mode = ForceMode::Force);
+    // Away from the centre taken `upward` lower; full strength at the centre, falling linearly
+    // with the body's distance from the centre to nothing at the radius and beyond.
+    void AddExplosionForce(float force, const Vector3& centre, float radius, float upward = 0.0f,
+                           ForceMode mode = ForceMode::Force);
+    // Clears every position and rotation lock.
+    void ClearConstraints();
+    // Pushes mass, drag, gravity, the locks and the solver counts at once (the next step or query
+    // would do it anyway).
+    void ApplySettings();
+
+    void Fields(FieldVisitor& v) override;
+
+    BodyState* State() const { return state.get(); }
+
+protected:
+    void Create() override;
+    void OnEnabled() override;
+    void OnDisabled() override;
+    void OnDestroyed() override;
+
+private:
+    friend class BulletWorld;
+    Vector3 MaskLinear(const Vector3& v) const;
+    Vector3 MaskAngular(const Vector3& v) const;
+    void NoteForces(); // tells the world a push waits for the next step
+
+    std::unique_ptr<BodyState> state; // never copied
+    // what the body carries while it is out of the world
+    Vector3 pendingVelocity;
+    Vector3 pendingAngularVelocity;
+    // forces for the next step, summed
+    Vector3 pendingForce;
+    Vector3 pendingTorque;
+};

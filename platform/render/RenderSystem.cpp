@@ -1,0 +1,73 @@
+// platform/render/RenderSystem.cpp
+#include "platform/render/RenderSystem.h"
+
+#include "platform/engine/Engine.h"
+#include "platform/render/Camera.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/ParticleSystem.h"
+#include "platform/render/TrailRenderer.h"
+
+RenderSystem::RenderSystem() = default;
+RenderSystem::~RenderSystem() = default;
+
+namespace {
+template <class T> std::vector<T*> OnActiveObjects(const Scene& scene) {
+    std::vector<T*> found = scene.ComponentsOfType<T>();
+    std::erase_if(found, [](const T* c) { return !c->GetObject().ActiveInHierarchy(); });
+    return found;
+}
+} // namespace
+
+Camera* RenderSystem::MainCamera(const Scene& scene) const {
+    for (Camera* c : scene.ComponentsOfType<Camera>()) {
+        if (c->IsActiveAndEnabled()) {
+            return c;
+        }
+    }
+    return nullptr;
+}
+
+void RenderSystem::Frame(Engine& engine) {
+    Scene& scene = engine.GetScene();
+    const Time& time = engine.GetTime();
+    stats = {};
+    visible.clear();
+
+    const std::vector<TrailRenderer*> trails = OnActiveObjects<TrailRenderer>(scene);
+    const std::vector<ParticleSystem*> emitters = OnActiveObjects<ParticleSystem>(scene);
+    const std::vector<MeshRenderer*> renderers = OnActiveObjects<MeshRenderer>(scene);
+    for (TrailRenderer* t : trails) {
+        if (t->IsEnabled()) {
+            t->Sample(time.Seconds());
+        }
+    }
+    for (ParticleSystem* p : emitters) {
+        p->Simulate(time.DeltaTime(), float(time.FrameCount() % 97) / 97.0f);
+    }
+
+    Camera* camera = MainCamera(scene);
+    if (camera) {
+        for (const auto& c : camera->GetObject().Components()) {
+            if (c->IsActiveAndEnabled()) {
+                c->OnPreCull();
+            }
+        }
+    }
+    // the culling hook has run: the matrix holds for the whole pass
+    const Matrix4 culling = camera ? camera->CullingMatrix() : Matrix4();
+    for (MeshRenderer* r : renderers) {
+        if (!r->IsEnabled()) {
+            continue;
+        }
+        ++stats.renderers;
+        if (camera && !Camera::PassesCulling(culling, r->WorldBounds())) {
+            ++stats.culled;
+            continue;
+        }
+        visible.push_back(r);
+    }
+    stats.drawn = static_cast<int>(visible.size());
+    if (backend) {
+        backend->Draw(engine, camera, visible, stats);
+    }
+}

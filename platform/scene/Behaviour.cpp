@@ -1,0 +1,50 @@
+// platform/scene/Behaviour.cpp
+#include "platform/scene/Behaviour.h"
+
+#include "platform/engine/Engine.h"
+#include "platform/scene/ComponentRegistry.h"
+
+void Behaviour::StartCoroutine(Routine routine) {
+    Engine& engine = GetEngine();
+    engine.GetScheduler().Start(*this, std::move(routine), engine.GetTime());
+}
+
+void Behaviour::StopAllRoutines() {
+    GetEngine().GetScheduler().StopOwnedBy(Id());
+}
+
+void Behaviour::Invoke(const std::string& operation, float delay) {
+    InvokeRepeating(operation, delay, 0.0f);
+}
+
+void Behaviour::InvokeRepeating(const std::string& operation, float delay, float interval) {
+    const ComponentRegistry::Action* action = ComponentRegistry::Get().FindAction(*this, operation);
+    if (!action) {
+        GetLog().Error("Invoke: " + TypeName() + " has no operation named " + operation);
+        return;
+    }
+    Engine& engine = GetEngine();
+    const Ref<Behaviour> self(this);
+    auto call = [self, run = action->run] {
+        if (Behaviour* b = self.Get()) {
+            run(*b, ActionArgument{});
+        }
+    };
+    engine.GetScheduler().Invoke(*this, operation, call, delay, interval, engine.GetTime());
+}
+
+void Behaviour::CancelInvoke() {
+    GetEngine().GetScheduler().CancelInvokesOf(Id());
+}
+
+const Time& Behaviour::GetTime() const {
+    return GetEngine().GetTime();
+}
+
+Random& Behaviour::GetRandom() const {
+    return GetEngine().GetRandom();
+}
+
+Log& Behaviour::GetLog() const {
+    return GetEngine().GetLog();
+}

@@ -1,0 +1,78 @@
+// platform/scene/Transform.h — an object's pose: local position, rotation and scale under its parent.
+#pragma once
+#include "platform/core/Matrix4.h"
+#include "platform/core/Quaternion.h"
+#include "platform/core/Vector3.h"
+
+class Object;
+
+enum class Space { Self, World };
+
+class Transform {
+public:
+    explicit Transform(Object& owner) : owner(owner) {}
+    Transform(const Transform&) = delete;
+    Transform& operator=(const Transform&) = delete;
+
+    // local pose, relative to the parent
+    const Vector3& LocalPosition() const { return localPosition; }
+    const Quaternion& LocalRotation() const { return localRotation; }
+    const Vector3& LocalScale() const { return localScale; }
+    void SetLocalPosition(const Vector3& p);
+    void SetLocalRotation(const Quaternion& q);
+    void SetLocalScale(const Vector3& s);
+    Vector3 LocalEulerAngles() const { return localRotation.EulerAngles(); }
+
+    // world pose, derived through the ancestors
+    Vector3 Position() const;
+    Quaternion Rotation() const;
+    Vector3 LossyScale() const;
+    Vector3 EulerAngles() const { return Rotation().EulerAngles(); }
+    void SetPosition(const Vector3& p);
+    void SetRotation(const Quaternion& q);
+    void SetEulerAngles(const Vector3& degrees) { SetRotation(Quaternion::Euler(degrees)); }
+    void SetPositionAndRotation(const Vector3& p, const Quaternion& q);
+
+    // the object's own axes in world space
+    Vector3 Right() const { return Rotation() * Vector3::Right(); }
+    Vector3 Up() const { return Rotation() * Vector3::Up(); }
+    Vector3 Forward() const { return Rotation() * Vector3::Forward(); }
+
+    // moving and turning
+    void Rotate(const Vector3& eulerDegrees, Space relativeTo = Space::Self);
+    void Rotate(const Vector3& axis, float degrees, Space relativeTo = Space::Self);
+    void Translate(const Vector3& offset, Space relativeTo = Space::Self);
+    void LookAt(const Vector3& worldPoint, const Vector3& worldUp = Vector3::Up());
+
+    // conversions
+    Matrix4 LocalToWorldMatrix() const;
+    Matrix4 WorldToLocalMatrix() const { return LocalToWorldMatrix().Inverse(); }
+    Vector3 TransformPoint(const Vector3& p) const { return LocalToWorldMatrix().MultiplyPoint3x4(p); }
+    Vector3 TransformDirection(const Vector3& d) const { return Rotation() * d; }
+    Vector3 InverseTransformPoint(const Vector3& p) const { return WorldToLocalMatrix().MultiplyPoint3x4(p); }
+
+    // Counts every change of this pose; the physics layer compares it to see what code moved.
+    unsigned long long ChangeCount() const { return changeCount; }
+    // Counts every change of any pose in the process: while it stands still, nothing moved.
+    static unsigned long long PoseChanges() { return poseChanges; }
+
+    Object& GetObject() const { return owner; }
+
+private:
+    const Transform* ParentTransform() const;
+    // The parent, or none when the parent and all its ancestors stand at the origin unturned and
+    // unscaled (then world and local poses are the same).
+    const Transform* PosedParent() const;
+    bool IsIdentity() const;
+    void Touch() {
+        ++changeCount;
+        ++poseChanges;
+    }
+
+    Object& owner;
+    Vector3 localPosition;
+    Quaternion localRotation;
+    Vector3 localScale = Vector3::One();
+    unsigned long long changeCount = 0;
+    static inline unsigned long long poseChanges = 0;
+};

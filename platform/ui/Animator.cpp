@@ -1,0 +1,116 @@
+// platform/ui/Animator.cpp
+#include "platform/ui/Animator.h"
+
+#include <algorithm>
+
+namespace {
+float Lerp(float a, float b, float t) {
+    return a + (b - a) * t;
+}
+// Ease out: fast start, soft landing.
+float Ease(float t) {
+    return 1.0f - (1.0f - t) * (1.0f - t);
+}
+} // namespace
+
+const AnimationState* Animator::FindState(const std::string& name) const {
+    for (const AnimationState& s : states) {
+        if (s.name == name) {
+            return &s;
+        }
+    }
+    return nullptr;
+}
+
+void Animator::Create() {
+    if (const AnimationState* s = FindState(defaultState)) {
+        current = s->name;
+        fromOffset = toOffset = s->offset;
+        fromAlpha = toAlpha = s->alpha;
+        fromScale = toScale = s->scale;
+        blend = 1.0f;
+    }
+}
+
+void Animator::Enter(const AnimationState& state) {
+    fromOffset = CurrentOffset();
+    fromAlpha = CurrentAlpha();
+    fromScale = CurrentScale();
+    toOffset = state.offset;
+    toAlpha = state.alpha;
+    toScale = state.scale;
+    current = state.name;
+    blendTime = state.duration;
+    blend = blendTime > 0.0f ? 0.0f : 1.0f;
+}
+
+void Animator::Play(const std::string& state) {
+    if (const AnimationState* s = FindState(state)) {
+        Enter(*s);
+    } else {
+        current = state; // an unknown state still counts as played, with no pose change
+    }
+}
+
+void Animator::SetBool(const std::string& parameter, bool value) {
+    bools[parameter] = value;
+    for (const AnimationState& s : states) {
+        if (s.boolName == parameter && s.boolValue == value) {
+            Enter(s);
+            return;
+        }
+    }
+}
+
+bool Animator::GetBool(const std::string& parameter) const {
+    const auto it = bools.find(parameter);
+    return it != bools.end() && it->second;
+}
+
+void Animator::SetTrigger(const std::string& trigger) {
+    ++triggers[trigger];
+    for (const AnimationState& s : states) {
+        if (s.trigger == trigger) {
+            Enter(s);
+            return;
+        }
+    }
+}
+
+int Animator::TriggerCount(const std::string& trigger) const {
+    const auto it = triggers.find(trigger);
+    return it == triggers.end() ? 0 : it->second;
+}
+
+void Animator::Advance(float realDelta) {
+    if (blend >= 1.0f) {
+        return;
+    }
+    blend = std::min(1.0f, blend + (blendTime > 0.0f ? realDelta / blendTime : 1.0f));
+    if (blend >= 1.0f) {
+        const AnimationState* s = FindState(current);
+        if (s && !s->next.empty()) {
+            Play(s->next);
+        }
+    }
+}
+
+Vector2 Animator::CurrentOffset() const {
+    const float t = Ease(blend);
+    return {Lerp(fromOffset.x, toOffset.x, t), Lerp(fromOffset.y, toOffset.y, t)};
+}
+
+float Animator::CurrentAlpha() const {
+    return Lerp(fromAlpha, toAlpha, Ease(blend));
+}
+
+float Animator::CurrentScale() const {
+    return Lerp(fromScale, toScale, Ease(blend));
+}
+
+void Animator::Fields(FieldVisitor& v) {
+    v.Field("defaultState", defaultState);
+    v.Field("states", states);
+    std::string state = current; // shown in dumps
+    v.Field("currentState", state);
+}
