@@ -2,15 +2,16 @@
 #include "platform/audio/SoundLibrary.h"
 
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/audio/AudioClip.h"
+#include "platform/core/RegularFile.h"
 
 namespace {
+// A recipe is a few hundred bytes of notes; anything near this is not one.
+constexpr std::size_t kMaxRecipeBytes = 1 << 20;
 constexpr double kTwoPi = 6.283185307179586;
 
 enum class WaveKind { Sine, Square, Triangle, Saw, Noise };
@@ -117,13 +118,16 @@ std::shared_ptr<AudioClip> SoundLibrary::Get(const std::string& name) {
     }
     const std::string file = dir + "/" + name + ".json";
     if (name.find('/') != std::string::npos || name.find("..") != std::string::npos ||
-        !std::filesystem::is_regular_file(file)) {
+        RegularFile::Probe(file) == RegularFile::Kind::Missing) {
         return nullptr;
     }
-    std::ifstream in(file);
+    const RegularFile::Contents recipe = RegularFile::Read(file, kMaxRecipeBytes);
+    if (!recipe.Ok()) {
+        throw std::runtime_error(recipe.error);
+    }
     std::shared_ptr<AudioClip> clip;
     try {
-        clip = Synthesise(name, nlohmann::json::parse(in), file);
+        clip = Synthesise(name, nlohmann::json::parse(recipe.bytes), file);
     } catch (const nlohmann::json::exception& e) {
         throw std::runtime_error(file + ": " + e.what());
     }

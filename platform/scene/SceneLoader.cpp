@@ -1,13 +1,12 @@
 // platform/scene/SceneLoader.cpp — JSON in, objects out; every mistake named with its JSON path.
 #include "platform/scene/SceneLoader.h"
 
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/audio/AudioClip.h"
+#include "platform/core/RegularFile.h"
 #include "platform/engine/Engine.h"
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
@@ -698,13 +697,11 @@ void CheckText(const std::string& text, const std::string& file) {
 
 SceneLoader::SceneLoader(std::string file, ClipProvider clipProvider)
     : path(std::move(file)), clips(std::move(clipProvider)) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw SceneError(path + ": cannot open the scene file");
+    RegularFile::Contents content = RegularFile::Read(path, kMaxFileBytes);
+    if (!content.Ok()) {
+        throw SceneError(content.error);
     }
-    std::ostringstream content;
-    content << in.rdbuf();
-    text = content.str();
+    text = std::move(content.bytes);
     // checked once now, so a broken file stops the program before the first frame
     CheckText(text, path);
 }

@@ -23,6 +23,8 @@ public:
 class SceneLoader {
 public:
     using ClipProvider = std::function<std::shared_ptr<AudioClip>(const std::string& name)>;
+    // The game's scene is about 40 kB; a file beyond this is refused before it is parsed.
+    static constexpr std::size_t kMaxFileBytes = 4u << 20;
 
     // Reads and checks the file once; Build() can then run at every load.
     SceneLoader(std::string path, ClipProvider clips);

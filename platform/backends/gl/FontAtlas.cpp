@@ -3,14 +3,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 
 #define STB_TRUETYPE_IMPLEMENTATION
 #define STBTT_STATIC
 #include <stb/stb_truetype.h>
 
+#include "platform/core/RegularFile.h"
+
 namespace {
+// DejaVu Sans is 0.7 MB; the largest fonts with every script in them stay well below this.
+constexpr std::size_t kMaxFontBytes = 64u << 20;
 constexpr float kBaseSize = 48.0f; // glyphs are baked at this em size
 constexpr int kPadding = 6;        // texels of distance field around each glyph
 constexpr unsigned char kOnEdge = 128;
@@ -44,13 +46,13 @@ FontAtlas::FontAtlas() : impl(std::make_unique<Impl>()) {}
 FontAtlas::~FontAtlas() = default;
 
 std::unique_ptr<FontAtlas> FontAtlas::Load(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot open the font";
+    const RegularFile::Contents font = RegularFile::Read(path, kMaxFontBytes);
+    if (!font.Ok()) {
+        error = font.error;
         return nullptr;
     }
     std::unique_ptr<FontAtlas> atlas(new FontAtlas());
-    atlas->impl->file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    atlas->impl->file.assign(font.bytes.begin(), font.bytes.end());
     const unsigned char* data = atlas->impl->file.data();
     const int offset = atlas->impl->file.empty() ? -1 : stbtt_GetFontOffsetForIndex(data, 0);
     if (offset < 0 || !stbtt_InitFont(&atlas->impl->info, data, offset)) {
