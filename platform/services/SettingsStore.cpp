@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/core/FloatText.h"
+
 int SettingValue::AsInt() const {
     if (!IsFloat()) {
         return intValue;
@@ -35,9 +37,7 @@ std::string SettingValue::Text() const {
         return std::isnan(floatValue) ? "nan" : (floatValue > 0 ? "inf" : "-inf");
     }
     // The shortest text that reads back as the same float, with a point even in exponent form.
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, floatValue);
-    std::string text(buffer, result.ptr);
+    std::string text = FloatText::Shortest(floatValue);
     if (text.find('.') == std::string::npos) {
         const std::size_t exponent = text.find('e');
         text.insert(exponent == std::string::npos ? text.size() : exponent, ".0");
@@ -50,12 +50,11 @@ std::optional<SettingValue> ParseValue(std::string_view text) {
     const char* const first = text.data();
     const char* const last = text.data() + text.size();
     if (text.find('.') != std::string_view::npos) {
-        float value = 0.0f;
-        const auto result = std::from_chars(first, last, value);
-        if (result.ec != std::errc{} || result.ptr != last || !std::isfinite(value)) {
+        const std::optional<float> value = FloatText::Parse(text);
+        if (!value || !std::isfinite(*value)) {
             return std::nullopt;
         }
-        return SettingValue::Float(value);
+        return SettingValue::Float(*value);
     }
     int value = 0;
     const auto result = std::from_chars(first, last, value);
