@@ -15,6 +15,7 @@
 #include "platform/backends/bullet/BodyState.h"
 #include "platform/backends/bullet/BulletMath.h"
 #include "platform/backends/bullet/ColliderState.h"
+#include "platform/core/PortableMaths.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/Object.h"
@@ -55,7 +56,7 @@ float DragToDamping(float drag) {
         return 0.0f;
     }
     const double perStep = 1.0 / (1.0 + double(drag) * Physics::kStep);
-    return std::clamp(float(1.0 - std::pow(perStep, 1.0 / Physics::kStep)), 0.0f, 1.0f);
+    return std::clamp(float(1.0 - PortableMaths::Pow(perStep, 1.0 / Physics::kStep)), 0.0f, 1.0f);
 }
 
 std::unique_ptr<btCollisionShape> MakeShape(const ColliderShape& s, ColliderState& owner) {
