@@ -121,7 +121,11 @@ private:
 };
 } // namespace
 
-bool PathPicture::Write(const std::string& file) const {
+bool PathPicture::CanDraw() {
+    return true;
+}
+
+bool PathPicture::Draw(std::string& png) const {
     if (path.empty()) {
         std::fprintf(stderr, "pullstar: no ball path to draw (the ball was never in play)\n");
         return false;
@@ -154,16 +158,15 @@ bool PathPicture::Write(const std::string& file) const {
     for (const Vector3& g : goals) {
         canvas.Ring(g, 1.1f * scale, 1.6f, {60, 220, 110, 255});
     }
-    if (!WritePng(file, canvas.image)) {
-        std::fprintf(stderr, "pullstar: cannot write the picture %s\n", file.c_str());
-        return false;
-    }
+    png = EncodePng(canvas.image);
     return true;
 }
 #else
-bool PathPicture::Write(const std::string&) const {
-    std::fprintf(stderr,
-                 "pullstar: this build draws no pictures (it was built without the window backends)\n");
+bool PathPicture::CanDraw() {
+    return false;
+}
+
+bool PathPicture::Draw(std::string&) const {
     return false;
 }
 #endif

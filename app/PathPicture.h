@@ -14,8 +14,11 @@ class PathPicture {
 public:
     // Notes what this frame shows: where the ball is, new stars, goals that just died.
     void Observe(Engine& engine);
-    // Draws what was seen; false (with a message on stderr) when the file cannot be written.
-    bool Write(const std::string& path) const;
+    // Draws what was seen as a PNG file's bytes; false (with a message on stderr) when there is
+    // nothing to draw.
+    bool Draw(std::string& png) const;
+    // Whether this build can draw at all (it needs the window backends' PNG writer).
+    static bool CanDraw();
 
 private:
     std::vector<Vector3> path;

@@ -139,7 +139,7 @@ void Recording::Deliver(Engine& engine, long long frame) const {
     }
 }
 
-void Recording::Save(const std::string& path) const {
+std::string Recording::Text() const {
     json store = json::object();
     for (const auto& [name, bytes] : storeFiles) {
         store[name] = Base64(bytes);
@@ -163,11 +163,7 @@ void Recording::Save(const std::string& path) const {
                       {"events", list},
                       {"frameTicks", frameTicks},
                       {"focusLost", focusLost}};
-    std::ofstream out(path);
-    if (!out) {
-        throw RecordingError(path + ": cannot write the recording");
-    }
-    out << doc.dump() << '\n';
+    return doc.dump() + '\n';
 }
 
 Recording Recording::Load(const std::string& path) {

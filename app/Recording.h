@@ -62,7 +62,8 @@ public:
     // Queues the recorded events of that frame.
     void Deliver(Engine& engine, long long frame) const;
 
-    void Save(const std::string& path) const;
+    // The recording as the file holds it.
+    std::string Text() const;
     static Recording Load(const std::string& path);
     // The same from the recording's text; `path` names it in messages.
     static Recording Parse(const std::string& text, const std::string& path);

@@ -1,111 +1,51 @@
 // app/Runner.cpp
 #include "app/Runner.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iostream>
+#include <memory>
 #include <optional>
-#include <set>
-#include <unistd.h>
 
 #include "app/Autoplayer.h"
 #include "app/InputScript.h"
-#include "app/PathPicture.h"
 #include "app/Recording.h"
+#include "app/RunOutputs.h"
 #include "app/RunSetup.h"
-#include "app/Services.h"
+#include "app/ScratchDataDirectory.h"
+#include "app/StopSignals.h"
 #include "app/WindowRunner.h"
 #include "platform/engine/Engine.h"
 #include "platform/scene/SceneLoader.h"
-#include "platform/scene/StateDump.h"
 
 namespace {
-struct TemporaryDirectory {
-    std::string path;
-    explicit TemporaryDirectory(std::string p) : path(std::move(p)) {}
-    ~TemporaryDirectory() {
-        std::error_code ignored;
-        if (!path.empty()) {
-            std::filesystem::remove_all(path, ignored);
-        }
-    }
-};
-
-void PrintStats(const std::vector<double>& frameMs, double wallSeconds) {
-    std::vector<double> sorted = frameMs;
-    std::sort(sorted.begin(), sorted.end());
-    const double median = sorted.empty() ? 0.0 : sorted[sorted.size() / 2];
-    const double worst = sorted.empty() ? 0.0 : sorted.back();
-    std::fprintf(stderr, "frames: %zu\nwall time: %.3f s\nms per frame: median %.3f, max %.3f\n",
-                 frameMs.size(), wallSeconds, median, worst);
-}
-} // namespace
-
-int RunHeadless(const RunOptions& requested, const std::string& executablePath) {
-    // a replay runs with the recorded run's options, on a temporary copy of its starting store
-    RunOptions options = requested;
-    std::optional<Recording> replay;
-    if (!requested.replayFile.empty()) {
-        try {
-            replay = Recording::Load(requested.replayFile);
-        } catch (const RecordingError& e) {
-            std::fprintf(stderr, "pullstar: %s\n", e.what());
-            return 2;
-        }
-        options = replay->Apply(requested);
-        options.dataDir =
-            (std::filesystem::temp_directory_path() / ("pullstar-replay-" + std::to_string(::getpid())))
-                .string();
-        std::filesystem::remove_all(options.dataDir);
-        replay->WriteStore(options.dataDir);
-    }
-    // the replay's copy of the store goes when the run ends (after the engine has closed it)
-    const TemporaryDirectory replayStore(replay ? options.dataDir : std::string());
-    Engine engine;
-    RunSetup setup(engine, options);
-    Recording record;
-    if (const std::optional<int> failed = setup.Prepare(executablePath, replay ? &*replay : nullptr,
-                                                        options.recordFile.empty() ? nullptr : &record)) {
-        return *failed;
-    }
-    Autoplayer* bot = setup.Bot();
-    const InputScript& script = setup.Script();
-    std::ofstream summary;
-    if (!options.summaryFile.empty()) {
-        summary.open(options.summaryFile, std::ios::app);
-        if (!summary) {
-            std::fprintf(stderr, "pullstar: cannot write the summary file %s\n", options.summaryFile.c_str());
-            return 2;
-        }
-    }
-    PathPicture picture;
-
-    std::ofstream dump;
-    if (!options.dumpFile.empty()) {
-        dump.open(options.dumpFile, std::ios::app);
-        if (!dump) {
-            std::fprintf(stderr, "pullstar: cannot write the dump file %s\n", options.dumpFile.c_str());
-            return 2;
-        }
-    }
-    const std::set<long long> dumpAt(options.dumpFrames.begin(), options.dumpFrames.end());
-
-    if (options.seedEachGame && (!bot || replay || !options.recordFile.empty())) {
-        std::fprintf(stderr,
-                     "pullstar: --seed-each-game needs --autoplay and cannot be recorded or replayed\n");
+// A replay runs with the recorded run's options, on a scratch copy of its starting store.
+std::optional<int> LoadReplay(RunOptions& options, std::optional<Recording>& replay,
+                              std::unique_ptr<ScratchDataDirectory>& store) {
+    try {
+        replay = Recording::Load(options.replayFile);
+    } catch (const RecordingError& e) {
+        std::fprintf(stderr, "pullstar: %s\n", e.what());
         return 2;
     }
-    int countedLoad = 0; // the scene load whose first frame was last counted
-    int seededLoad = engine.SceneLoadCount();
+    options = replay->Apply(options);
+    store = std::make_unique<ScratchDataDirectory>("replay");
+    if (store->Path().empty()) {
+        std::fprintf(stderr, "pullstar: no temporary directory to replay the recorded store in\n");
+        return 2;
+    }
+    options.dataDir = store->Path();
+    replay->WriteStore(options.dataDir);
+    return std::nullopt;
+}
 
-    std::vector<double> frameMs;
-    const auto wallStart = std::chrono::steady_clock::now();
+// The frames of one headless run, each 1/30 s (or as recorded).
+int PlayHeadless(Engine& engine, RunSetup& setup, RunOutputs& outputs, const RunOptions& options,
+                 const Recording* replay) {
+    Autoplayer* bot = setup.Bot();
+    const InputScript& script = setup.Script();
     try {
         while (!engine.QuitRequested() &&
-               (!options.frames || engine.GetTime().FrameCount() < *options.frames)) {
+               (!options.frames || engine.GetTime().FrameCount() < *options.frames) &&
+               !StopSignals::Caught() && !outputs.Failed()) {
             const long long frame = engine.GetTime().FrameCount() + 1;
             script.Deliver(engine, frame);
             if (bot) {
@@ -117,44 +57,13 @@ int RunHeadless(const RunOptions& requested, const std::string& executablePath) 
                 }
                 replay->Deliver(engine, frame);
             }
-            if (!options.recordFile.empty()) {
-                record.Capture(engine, frame);
-            }
-            const int loadOfThisFrame = engine.SceneLoadCount();
-            const auto start = std::chrono::steady_clock::now();
+            outputs.BeforeFrame(frame, std::nullopt);
             engine.RunFrame(replay ? replay->FrameTicks(frame) : Time::kTicksPerSecond / 30);
-            if (options.soakCounts && loadOfThisFrame != countedLoad) {
-                countedLoad = loadOfThisFrame;
-                const Scene& scene = engine.GetScene();
-                std::fprintf(stderr, "soak: load %d frame %lld objects %zu components %zu\n", loadOfThisFrame,
-                             frame, scene.ObjectCount(), scene.ComponentCount());
-            }
             if (bot) {
-                const std::size_t before = bot->Finished().size();
                 bot->AfterFrame();
-                for (std::size_t i = before; i < bot->Finished().size(); ++i) {
-                    std::fprintf(stderr, "%s\n", bot->Finished()[i].Line().c_str());
-                    if (summary) {
-                        summary << bot->Finished()[i].Json() << '\n' << std::flush;
-                    }
-                }
             }
-            if (options.seedEachGame && engine.SceneLoadCount() != seededLoad) {
-                // the next game's scene has just loaded: it plays on a seed of its own
-                seededLoad = engine.SceneLoadCount();
-                const unsigned long long gameSeed =
-                    setup.Seed() + static_cast<unsigned long long>(seededLoad - 1);
-                engine.GetRandom().Seed(gameSeed);
-                bot->SetSeed(gameSeed);
-            }
-            frameMs.push_back(
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-            if (!options.pathPicture.empty()) {
-                picture.Observe(engine);
-            }
-            if (dump && dumpAt.contains(frame)) {
-                dump << StateDump::Write(engine) << '\n';
-            }
+            outputs.AfterFrame(frame, bot);
+            setup.AfterFrame();
         }
     } catch (const InputScriptError& e) {
         std::fflush(stdout);
@@ -165,26 +74,35 @@ int RunHeadless(const RunOptions& requested, const std::string& executablePath) 
         std::fprintf(stderr, "%s\n", e.what());
         return 2;
     }
-    engine.Shutdown();
-    if (!options.pathPicture.empty() && !picture.Write(options.pathPicture)) {
-        return 2;
+    return 0;
+}
+} // namespace
+
+int RunHeadless(const RunOptions& requested, const std::string& executablePath) {
+    if (const std::optional<int> refused = RunSetup::RefuseCombination(requested, false)) {
+        return *refused;
     }
-    if (!options.recordFile.empty()) {
-        record.frames = engine.GetTime().FrameCount();
-        try {
-            record.Save(options.recordFile);
-        } catch (const RecordingError& e) {
-            std::fprintf(stderr, "pullstar: %s\n", e.what());
-            return 2;
+    RunOptions options = requested;
+    std::optional<Recording> replay;
+    // the scratch store goes when the run ends, after the engine has closed it
+    std::unique_ptr<ScratchDataDirectory> scratch;
+    if (!requested.replayFile.empty()) {
+        if (const std::optional<int> failed = LoadReplay(options, replay, scratch)) {
+            return *failed;
         }
     }
-    if (dump) {
-        dump << StateDump::Write(engine) << '\n';
+    RunSetup::KeepBotOffTheUsersStore(options, scratch);
+    const StopSignals signals;
+    Engine engine;
+    RunOutputs outputs(engine, options);
+    RunSetup setup(engine, options);
+    if (const std::optional<int> failed =
+            setup.Prepare(executablePath, replay ? &*replay : nullptr, outputs)) {
+        return *failed;
     }
-    std::fflush(stdout);
-    if (options.stats) {
-        PrintStats(frameMs,
-                   std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count());
+    const int played = PlayHeadless(engine, setup, outputs, options, replay ? &*replay : nullptr);
+    if (played == 0) {
+        engine.Shutdown();
     }
-    return 0;
+    return StopSignals::ExitCode(outputs.Finish(played));
 }

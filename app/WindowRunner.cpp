@@ -3,15 +3,16 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <thread>
 
 #include "app/Autoplayer.h"
 #include "app/FramePacer.h"
-#include "app/Recording.h"
+#include "app/RunOutputs.h"
 #include "app/RunSetup.h"
+#include "app/ScratchDataDirectory.h"
+#include "app/StopSignals.h"
 #include "platform/engine/Engine.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/Object.h"
@@ -146,9 +147,9 @@ private:
     std::unique_ptr<SdlWindow> window;
     Engine engine;
     GlRenderer* renderer = nullptr; // owned by the engine's render system
+    RunOutputs outputs{engine, options};
     RunSetup setup{engine, options};
     FramePacer pacer;
-    Recording record; // filled when the run is recorded
 };
 
 bool WindowRun::OpenWindow() {
@@ -186,12 +187,13 @@ std::optional<int> WindowRun::Start(const std::string& executablePath) {
     if (!OpenWindow()) {
         return 2;
     }
-    return setup.Prepare(executablePath, nullptr, options.recordFile.empty() ? nullptr : &record);
+    return setup.Prepare(executablePath, nullptr, outputs);
 }
 
 bool WindowRun::KeepsGoing() {
     const bool framesLeft = !options.frames || engine.GetTime().FrameCount() < *options.frames;
-    return !engine.QuitRequested() && framesLeft && !(setup.Bot() && setup.Bot()->Done());
+    return !engine.QuitRequested() && framesLeft && !(setup.Bot() && setup.Bot()->Done()) &&
+           !StopSignals::Caught() && !outputs.Failed();
 }
 
 void WindowRun::PlayFrame(long long frame) {
@@ -207,14 +209,13 @@ void WindowRun::PlayFrame(long long frame) {
     }
     // a capture steps like the headless runner, so its frame N is the headless frame N
     const std::int64_t ticks = capturing ? kFixedFrameTicks : pacer.FrameTicks(Clock::now());
-    if (!options.recordFile.empty()) {
-        record.Capture(engine, frame);
-        record.CaptureFrameTime(ticks);
-    }
+    outputs.BeforeFrame(frame, ticks);
     engine.RunFrame(ticks);
     if (Autoplayer* bot = setup.Bot()) {
         bot->AfterFrame();
     }
+    outputs.AfterFrame(frame, setup.Bot());
+    setup.AfterFrame();
 }
 
 void WindowRun::Show() {
@@ -235,9 +236,7 @@ int WindowRun::Play() {
             const long long frame = engine.GetTime().FrameCount() + 1;
             if (events.focusLost) {
                 PauseForBackground(engine);
-                if (!options.recordFile.empty()) {
-                    record.CaptureFocusLoss(frame);
-                }
+                outputs.FocusLost(frame);
             }
             PlayFrame(frame);
             if (!capturing) {
@@ -260,16 +259,7 @@ int WindowRun::Play() {
         exitCode = 2;
     }
     engine.Shutdown();
-    std::fflush(stdout);
-    if (!options.recordFile.empty()) {
-        record.frames = engine.GetTime().FrameCount();
-        try {
-            record.Save(options.recordFile);
-        } catch (const RecordingError& e) {
-            std::fprintf(stderr, "pullstar: %s\n", e.what());
-            exitCode = 2;
-        }
-    }
+    exitCode = outputs.Finish(exitCode);
     engine.GetRender().SetBackend(nullptr); // GL objects go while the context is current
     return exitCode;
 }
@@ -279,13 +269,20 @@ bool WindowAvailable() {
     return SdlWindow::DisplayAvailable();
 }
 
-int RunWindowed(const RunOptions& options, const WindowOptions& windowOptions,
+int RunWindowed(const RunOptions& requested, const WindowOptions& windowOptions,
                 const std::string& executablePath) {
+    if (const std::optional<int> refused = RunSetup::RefuseCombination(requested, true)) {
+        return *refused;
+    }
+    RunOptions options = requested;
+    std::unique_ptr<ScratchDataDirectory> scratch; // outlives the run's engine
+    RunSetup::KeepBotOffTheUsersStore(options, scratch);
+    const StopSignals signals;
     WindowRun run(options, windowOptions);
     if (const std::optional<int> failed = run.Start(executablePath)) {
         return *failed;
     }
-    return run.Play();
+    return StopSignals::ExitCode(run.Play());
 }
 
 #else
