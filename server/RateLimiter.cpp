@@ -1,0 +1,31 @@
+#include "RateLimiter.h"
+
+#include <functional>
+
+namespace {
+constexpr auto window = std::chrono::seconds(1);
+}
+
+RateLimiter::Clock::duration RateLimiter::Admit(const std::string& key, Clock::time_point now) {
+    Shard& shard = shards[std::hash<std::string>{}(key) % shardCount];
+    const std::lock_guard lock(shard.mutex);
+    SweepIfDue(shard, now);
+    std::deque<Clock::time_point>& times = shard.recent[key];
+    while (!times.empty() && now - times.front() >= window)
+        times.pop_front();
+    if (static_cast<int>(times.size()) >= perSecond)
+        return times.front() + window - now;
+    times.push_back(now);
+    return Clock::duration::zero();
+}
+
+// Tokens quiet for a whole second are forgotten, so memory follows the reports of the last
+// second, not every token ever seen.
+void RateLimiter::SweepIfDue(Shard& shard, Clock::time_point now) {
+    if (now - shard.lastSweep < window)
+        return;
+    shard.lastSweep = now;
+    std::erase_if(shard.recent, [&](const auto& entry) {
+        return entry.second.empty() || now - entry.second.back() >= window;
+    });
+}
