@@ -1,6 +1,6 @@
-#include "ConnectionPool.h"
+#include "server/ConnectionPool.h"
 
-#include "ServiceLog.h"
+#include "server/ServiceLog.h"
 
 ConnectionPool::ConnectionPool(std::string connectionString, size_t size, Setup setup)
     : connectionString(std::move(connectionString)), setup(std::move(setup)), free(size) {}

@@ -1,4 +1,4 @@
-#include "CorsPolicy.h"
+#include "server/CorsPolicy.h"
 
 #include <algorithm>
 

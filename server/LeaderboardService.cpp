@@ -1,15 +1,15 @@
-#include "LeaderboardService.h"
+#include "server/LeaderboardService.h"
 
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <sys/socket.h>
 
-#include "ConnectionPool.h"
-#include "InputRules.h"
-#include "ScoreStore.h"
-#include "ServiceLog.h"
-#include "Token.h"
+#include "server/ConnectionPool.h"
+#include "server/InputRules.h"
+#include "server/ScoreStore.h"
+#include "server/ServiceLog.h"
+#include "server/Token.h"
 
 using nlohmann::json;
 

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "CorsPolicy.h"
-#include "RateLimiter.h"
-#include "ServiceOptions.h"
+#include "server/CorsPolicy.h"
+#include "server/RateLimiter.h"
+#include "server/ServiceOptions.h"
 
 class ConnectionPool;
 

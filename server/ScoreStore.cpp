@@ -1,4 +1,4 @@
-#include "ScoreStore.h"
+#include "server/ScoreStore.h"
 
 #include <map>
 

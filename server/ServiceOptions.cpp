@@ -1,10 +1,10 @@
-#include "ServiceOptions.h"
+#include "server/ServiceOptions.h"
 
 #include <CLI/CLI.hpp>
 #include <arpa/inet.h>
 #include <charconv>
 
-#include "ServiceLog.h"
+#include "server/ServiceLog.h"
 
 namespace {
 

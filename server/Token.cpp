@@ -1,4 +1,4 @@
-#include "Token.h"
+#include "server/Token.h"
 
 #include <array>
 #include <openssl/rand.h>

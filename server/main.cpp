@@ -5,12 +5,12 @@
 #include <pthread.h>
 #include <thread>
 
-#include "ConnectionPool.h"
-#include "LeaderboardService.h"
-#include "Schema.h"
-#include "ScoreStore.h"
-#include "ServiceLog.h"
-#include "ServiceOptions.h"
+#include "server/ConnectionPool.h"
+#include "server/LeaderboardService.h"
+#include "server/Schema.h"
+#include "server/ScoreStore.h"
+#include "server/ServiceLog.h"
+#include "server/ServiceOptions.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // real HTTP: registration, keeping the best, ranks and ties, the top list, tokens, CORS.
 #include <gtest/gtest.h>
 
-#include "OnlineClient.h"
+#include "online/OnlineClient.h"
 #include "support/LeaderboardDatabase.h"
 #include "support/OnlineService.h"
 

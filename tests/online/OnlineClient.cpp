@@ -1,5 +1,5 @@
 // tests/online/OnlineClient.cpp
-#include "OnlineClient.h"
+#include "online/OnlineClient.h"
 
 #include <gtest/gtest.h>
 
@@ -70,3 +70,5 @@ OnlineAnswer OnlineClient::Send(const std::string& method, const std::string& pa
         request.set_header("Content-Type", "application/json");
     return From(client.send(request));
 }
+
+OnlineAnswer OnlineClient::SendAsIs(const httplib::Request& request) { return From(client.send(request)); }

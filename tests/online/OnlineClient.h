@@ -29,6 +29,9 @@ public:
     OnlineAnswer Send(const std::string& method, const std::string& path,
                       const httplib::Headers& headers = {}, const std::string& body = "");
 
+    // exactly this request, with no header added
+    OnlineAnswer SendAsIs(const httplib::Request& request);
+
     httplib::Client& Http() { return client; }
 
 private:
