@@ -13,10 +13,9 @@
 #include "app/RunSetup.h"
 #include "app/ScratchDataDirectory.h"
 #include "app/StopSignals.h"
+#include "game/flow/GameManager.h"
 #include "platform/engine/Engine.h"
-#include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/Object.h"
-#include "platform/scene/PassiveFieldVisitor.h"
 
 #if PULLSTAR_HAS_WINDOW
 #include "platform/audio/AudioSystem.h"
@@ -28,61 +27,13 @@
 #include "platform/render/RenderSystem.h"
 #endif
 
-namespace {
-// Reads a component's bool fields by name through its reflection list, so this file needs no
-// game header.
-class BoolFieldReader final : public PassiveFieldVisitor {
-public:
-    explicit BoolFieldReader(std::string wanted) : name(std::move(wanted)) {}
-    bool found = false;
-    bool value = false;
-
-    using PassiveFieldVisitor::Field;
-    void Field(const char* field, bool& v) override {
-        if (name == field) {
-            found = true;
-            value = v;
-        }
-    }
-
-private:
-    std::string name;
-};
-
-bool ReadBool(Component& component, const std::string& field) {
-    BoolFieldReader reader(field);
-    component.Fields(reader);
-    return reader.found && reader.value;
-}
-
-Component* FindGameManager(const Scene& scene) {
-    const Object* object = scene.Find("GameManager");
-    if (!object) {
-        return nullptr;
-    }
-    for (const auto& c : object->Components()) {
-        if (c->TypeName() == "GameManager") {
-            return c.get();
-        }
-    }
-    return nullptr;
-}
-} // namespace
-
 bool PauseForBackground(Engine& engine) {
-    Component* manager = FindGameManager(engine.GetScene());
-    if (!manager || !manager->IsActiveAndEnabled()) {
+    const Object* object = engine.GetScene().Find("GameManager");
+    GameManager* manager = object ? object->GetComponent<GameManager>() : nullptr;
+    if (!manager || !manager->IsActiveAndEnabled() || !manager->playing || manager->showingOptionsMenu) {
         return false;
     }
-    if (!ReadBool(*manager, "playing") || ReadBool(*manager, "showingOptionsMenu")) {
-        return false;
-    }
-    const ComponentRegistry::Action* options =
-        ComponentRegistry::Get().FindAction(*manager, "OptionsPressed");
-    if (!options) {
-        return false;
-    }
-    options->run(*manager, {});
+    manager->OptionsPressed();
     return true;
 }
 

@@ -1,10 +1,13 @@
 // game/flow/GameManager.cpp
 #include "game/flow/GameManager.h"
 
-#include "game/flow/Companion.h"
+#include "game/goals/GoalManager.h"
 #include "game/goals/ScoreManager.h"
 #include "game/player/PlayerScript.h"
 #include "game/player/PlayerSpawn.h"
+#include "game/services/GameServicesHandler.h"
+#include "game/services/StorageHandler.h"
+#include "game/stars/BodyManager.h"
 #include "game/stars/MobileInputController.h"
 #include "platform/engine/Engine.h"
 #include "platform/ui/Animator.h"
@@ -12,13 +15,12 @@
 void GameManager::Start() {
     GetEngine().GetTime().SetTargetFrameRate(30);
     GetLog().Info("GameManager start called");
-    Object& self = GetObject();
-    sh = FindCompanion(self, "StorageHandler");
+    sh = GetComponent<StorageHandler>();
     sm = GetComponent<ScoreManager>();
-    gm = FindCompanion(self, "GoalManager");
-    gs = FindCompanion(self, "GameServicesHandler");
+    gm = GetComponent<GoalManager>();
+    gs = GetComponent<GameServicesHandler>();
     if (Object* bodyManager = GetScene().Find("BodyManager")) {
-        bm = FindCompanion(*bodyManager, "BodyManager");
+        bm = bodyManager->GetComponent<BodyManager>();
     }
     if (player) {
         playerScript = player->GetComponent<PlayerScript>();
@@ -29,7 +31,9 @@ void GameManager::Start() {
 
 void GameManager::Tick() {
     if (!firstGoalSpawned && playerScript && playerScript->isPlaying) {
-        CallOperation(FindCompanion(GetObject(), "GoalManager"), "SpawnGoal");
+        if (auto* goals = GetComponent<GoalManager>()) {
+            goals->SpawnGoal();
+        }
         firstGoalSpawned = true;
     }
     DetectDeath();
@@ -96,8 +100,12 @@ void GameManager::EndGame() {
     endingGame = true;
     playing = false;
     const int score = sm ? sm->GetCurrentScore() : 0;
-    CallOperation(gs.Get(), "SetHighScore", score);
-    CallOperation(sh.Get(), "IncrementPlayCount");
+    if (gs) {
+        gs->SetHighScore(score);
+    }
+    if (sh) {
+        sh->IncrementPlayCount();
+    }
     GetEngine().LoadScene(0);
 }
 

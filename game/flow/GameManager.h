@@ -1,15 +1,25 @@
 // game/flow/GameManager.h — the root controller of one game: the main menu, starting, pausing
 // and ending a game, and the first goal once the ball is in play.
 #pragma once
+#include "game/goals/GoalPlacementListener.h"
+#include "game/hazards/HazzardPlacementListener.h"
+#include "game/stars/PlayState.h"
 #include "platform/core/Ref.h"
 #include "platform/scene/Behaviour.h"
 
 class Animator;
+class BodyManager;
+class GameServicesHandler;
+class GoalManager;
 class Object;
 class PlayerScript;
 class ScoreManager;
+class StorageHandler;
 
-class GameManager : public Behaviour {
+class GameManager : public Behaviour,
+                    public PlayState,
+                    public GoalPlacementListener,
+                    public HazzardPlacementListener {
 public:
     // set in the scene
     Ref<Object> player;
@@ -25,13 +35,16 @@ public:
     // bound to menu controls
     void StartGame();
     void OptionsPressed();
-    void QuitGame();
+    void QuitGame() override;
     // ends the game once; later calls do nothing
-    void EndGame();
-    void CantPlaceGoal();
-    void CantPlaceHazzard();
+    void EndGame() override;
+    void CantPlaceGoal() override;
+    void CantPlaceHazzard() override;
     void pause();
     void unPause();
+
+    bool IsPlaying() const override { return playing; }
+    bool IsShowingMenu() const override { return showingMenu; }
 
     void Fields(FieldVisitor& v) override;
 
@@ -49,11 +62,10 @@ private:
 
     Ref<PlayerScript> playerScript;
     Ref<ScoreManager> sm;
-    // companions built by other subsystems, called through their registered operations
-    Ref<Component> bm;
-    Ref<Component> sh;
-    Ref<Component> gm;
-    Ref<Component> gs;
+    Ref<BodyManager> bm;
+    Ref<StorageHandler> sh;
+    Ref<GoalManager> gm;
+    Ref<GameServicesHandler> gs;
     bool endingGame = false;
     bool firstGoalSpawned = false;
     bool ballWasPresent = false; // the ball existed at some frame of this game

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "game/stars/HintSwitch.h"
 #include "platform/core/Ref.h"
 #include "platform/scene/Behaviour.h"
 
@@ -14,7 +15,7 @@ class HazzardHandler;
 class PlayerScript;
 class Text;
 
-class HintHandler : public Behaviour {
+class HintHandler : public Behaviour, public HintSwitch {
 public:
     // set in the scene
     Ref<BodyManager> bodyManager;
@@ -24,8 +25,8 @@ public:
     std::vector<std::string> messages;
     int messageIndex = 0;
 
-    void enableTutorial() { hintsEnabled = true; }
-    void disableTutorial() { hintsEnabled = false; }
+    void enableTutorial() override { hintsEnabled = true; }
+    void disableTutorial() override { hintsEnabled = false; }
     bool HintShowing() const { return hintShowing; }
     bool HintsEnabled() const { return hintsEnabled; }
 

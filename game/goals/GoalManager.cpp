@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "game/flow/GameManager.h"
+#include "game/goals/GoalPlacementListener.h"
 #include "game/goals/NormalGoal.h"
 #include "game/goals/ScoreManager.h"
 #include "game/goals/SpawnPointSearch.h"
@@ -96,7 +96,7 @@ Vector3 GoalManager::GetSpawnPoint() {
 
 void GoalManager::CantPlaceGoal() {
     if (Object* root = GetScene().Find("GameManager")) {
-        if (auto* game = root->GetComponent<GameManager>()) {
+        if (auto* game = root->GetComponent<GoalPlacementListener>()) {
             game->CantPlaceGoal();
         }
     }

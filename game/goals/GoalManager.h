@@ -4,7 +4,7 @@
 #pragma once
 #include <vector>
 
-#include "platform/core/Event.h"
+#include "game/maps/GoalCountSource.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Vector3.h"
 #include "platform/scene/Behaviour.h"
@@ -14,9 +14,7 @@ class MapManager;
 class PlayerScript;
 class ScoreManager;
 
-using OnGoalCountChangeDeligate = Event<int>;
-
-class GoalManager : public Behaviour {
+class GoalManager : public Behaviour, public GoalCountSource {
 public:
     // set in the scene
     Ref<Object> goalPrefab;   // a template carrying NormalGoal
@@ -29,6 +27,7 @@ public:
     // observable property: the number of normal goals scored in this game
     int CurrentGoalCount() const { return m_goalCount; }
     void SetCurrentGoalCount(int value);
+    OnGoalCountChangeDeligate& GoalCountChanges() override { return OnGoalCountChange; }
 
     // Places one goal on a free place of the current map, as a child of this object.
     void SpawnGoal();

@@ -1,11 +1,11 @@
 // game/hazards/HazzardHandler.cpp
 #include "game/hazards/HazzardHandler.h"
 
-#include "game/flow/GameManager.h"
 #include "game/flow/Parameters.h"
 #include "game/goals/ScoreManager.h"
 #include "game/goals/SpawnPointSearch.h"
 #include "game/hazards/BaseHazzard.h"
+#include "game/hazards/HazzardPlacementListener.h"
 #include "game/maps/MapManager.h"
 #include "platform/scene/Object.h"
 #include "platform/scene/Scene.h"
@@ -79,7 +79,7 @@ Vector3 HazzardHandler::GetSpawnPoint(const Object& h) {
 
 void HazzardHandler::ReportCantPlace() {
     const Object* gameManager = GetScene().Find("GameManager");
-    if (GameManager* game = gameManager ? gameManager->GetComponent<GameManager>() : nullptr) {
+    if (auto* game = gameManager ? gameManager->GetComponent<HazzardPlacementListener>() : nullptr) {
         game->CantPlaceHazzard();
     }
 }

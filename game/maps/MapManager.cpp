@@ -2,7 +2,7 @@
 #include "game/maps/MapManager.h"
 
 #include "game/flow/Parameters.h"
-#include "game/goals/GoalManager.h"
+#include "game/maps/GoalCountSource.h"
 #include "game/maps/LevelTP.h"
 #include "game/maps/SpawnArea.h"
 #include "game/player/PlayerScript.h"
@@ -19,8 +19,8 @@ const Object* ArrivalOf(const Object& map) {
 void MapManager::Start() {
     SetCurrentMap(MapAt(currentMapIndex));
     if (gm) {
-        if (auto* goals = gm->GetComponent<GoalManager>()) {
-            goals->OnGoalCountChange.Subscribe(*this, [this](int count) { GoalCountChangeHandler(count); });
+        if (auto* goals = gm->GetComponent<GoalCountSource>()) {
+            goals->GoalCountChanges().Subscribe(*this, [this](int count) { GoalCountChangeHandler(count); });
         }
     }
     goalCountTrigger = Parameters::mapChangeGoalCount;

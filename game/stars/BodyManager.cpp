@@ -1,10 +1,10 @@
 // game/stars/BodyManager.cpp
 #include "game/stars/BodyManager.h"
 
-#include "game/flow/GameManager.h"
 #include "game/flow/Parameters.h"
 #include "game/goals/ScoreManager.h"
 #include "game/stars/Attractor.h"
+#include "game/stars/PlayState.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
@@ -22,8 +22,12 @@ float TemplateHeight(const Object& starTemplate) {
 void BodyManager::Create() {
     source = GetComponent<AudioSource>();
     sm = GetComponentInParent<ScoreManager>();
-    gm = GetComponentInParent<GameManager>();
+    gm = dynamic_cast<Component*>(GetComponentInParent<PlayState>());
     soundPitch = startSoundPitch;
+}
+
+PlayState* BodyManager::Game() const {
+    return gm ? ComponentAs<PlayState>(gm.Get()) : nullptr;
 }
 
 void BodyManager::SpawnStar(const RaycastHit& hit) {
@@ -82,7 +86,8 @@ void BodyManager::PlaySound(bool remove) {
 }
 
 void BodyManager::LateTick() {
-    if (!gm || !gm->playing) {
+    const PlayState* game = Game();
+    if (!game || !game->IsPlaying()) {
         return;
     }
     CleanStarQueue();

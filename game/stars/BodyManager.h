@@ -8,7 +8,7 @@
 #include "platform/scene/Behaviour.h"
 
 class AudioSource;
-class GameManager;
+class PlayState;
 class Object;
 class ScoreManager;
 struct RaycastHit;
@@ -48,10 +48,11 @@ private:
     void PlaySound(bool remove);
     void CleanStarQueue();
     void LastStarIdentifier();
+    PlayState* Game() const;
 
     std::deque<Ref<Object>> stars;
     Ref<ScoreManager> sm;
-    Ref<GameManager> gm;
+    Ref<Component> gm; // the PlayState among the ancestors' components
     Ref<AudioSource> source;
     static constexpr float startSoundPitch = 0.8f; // removals, and where the climb starts again
     float soundPitch = startSoundPitch;

@@ -2,11 +2,11 @@
 #include "game/stars/MobileInputController.h"
 
 #include "game/effects/DebrisPooler.h"
-#include "game/flow/Companion.h"
-#include "game/flow/GameManager.h"
 #include "game/goals/ScoreManager.h"
 #include "game/player/PlayerScript.h"
 #include "game/stars/BodyManager.h"
+#include "game/stars/HintSwitch.h"
+#include "game/stars/PlayState.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/engine/Engine.h"
@@ -23,7 +23,7 @@ constexpr float kTapReach = 1000.0f;
 void MobileInputController::Create() {
     bm = GetComponentInChildren<BodyManager>(true);
     sm = GetComponent<ScoreManager>();
-    gm = GetComponent<GameManager>();
+    gm = dynamic_cast<Component*>(GetComponent<PlayState>());
     audiosource = GetComponent<AudioSource>();
 }
 
@@ -77,14 +77,19 @@ void MobileInputController::HandleTap() {
     }
 }
 
+PlayState* MobileInputController::Game() const {
+    return gm ? ComponentAs<PlayState>(gm.Get()) : nullptr;
+}
+
 void MobileInputController::BackPressed() {
-    if (!gm) {
+    PlayState* game = Game();
+    if (!game) {
         return;
     }
-    if (gm->showingMenu) {
-        gm->QuitGame();
+    if (game->IsShowingMenu()) {
+        game->QuitGame();
     } else {
-        gm->EndGame();
+        game->EndGame();
     }
 }
 
@@ -112,7 +117,9 @@ void MobileInputController::ToggleExplosions(bool toggle) {
 
 void MobileInputController::ToggleHints(bool toggle) {
     GetEngine().GetSettings().SetInt("tutorial", toggle ? 1 : 0);
-    CallOperation(FindCompanion(GetObject(), "HintHandler"), toggle ? "enableTutorial" : "disableTutorial");
+    if (auto* hints = GetComponent<HintSwitch>()) {
+        toggle ? hints->enableTutorial() : hints->disableTutorial();
+    }
 }
 
 void MobileInputController::Fields(FieldVisitor& v) {

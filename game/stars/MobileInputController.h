@@ -11,7 +11,8 @@ class AudioClip;
 class AudioSource;
 class BodyManager;
 class Camera;
-class GameManager;
+class HintSwitch;
+class PlayState;
 class PlayerScript;
 class ScoreManager;
 
@@ -42,9 +43,10 @@ protected:
 private:
     bool TapsPlay() const;
     void HandleTap();
+    PlayState* Game() const;
 
     Ref<BodyManager> bm;
     Ref<ScoreManager> sm;
-    Ref<GameManager> gm;
+    Ref<Component> gm; // the PlayState on this object
     Ref<AudioSource> audiosource;
 };
