@@ -138,7 +138,8 @@ bool Autoplayer::BeginPlan() {
         if (const Attractor* a = star->GetComponent<Attractor>()) {
             const Rigidbody* rb = star->GetComponent<Rigidbody>();
             planStar.radius = a->radius;
-            planStar.acceleration = a->GravConstant * (rb ? rb->mass : 1.0f);
+            planStar.gravConstant = a->GravConstant;
+            planStar.mass = rb ? rb->mass : 1.0f;
             planStar.clampForce = a->clampForce;
         }
         if (const SphereCollider* c = star->GetComponent<SphereCollider>()) {
@@ -301,7 +302,7 @@ void Autoplayer::Steer() {
     }
     const Target target = ChooseTarget(p);
     const Vector3 aim = target.found ? target.position : p + v;
-    const PathPredictor predictor(v.Magnitude(), body->mass,
+    const PathPredictor predictor(ball->FlightSpeed(), body->mass,
                                   0.5f * ballObject->GetTransform().LossyScale().x);
     const auto ground = [this](const Vector3& point) { return HasGround(point); };
 

@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/player/FlightRules.h"
+#include "platform/physics/Physics.h"
+
 namespace {
-constexpr float kStep = 0.02f;
+constexpr float kStep = Physics::kStep;
 constexpr int kGroundEvery = 4; // ground probes every 0.08 s of flight
 
 float Flat(const Vector3& a, const Vector3& b) {
@@ -14,6 +17,23 @@ float Flat(const Vector3& a, const Vector3& b) {
     return std::sqrt(dx * dx + dz * dz);
 }
 } // namespace
+
+FlightState PathPredictor::Step(const FlightState& state, const std::vector<StarModel>& stars) const {
+    FlightState next = state;
+    next.velocity = FlightRules::HoldSpeed(state.velocity, speed);
+    Vector3 force;
+    for (const StarModel& s : stars) {
+        const Vector3 towards = s.base - state.position;
+        if (FlightRules::WithinReach(towards, s.radius)) {
+            force += FlightRules::Pull(towards, s.gravConstant, s.mass, ballMass, s.clampForce);
+        }
+    }
+    // as the physics integrates: force × inverse mass × step, then the position from the new velocity
+    next.velocity += force * ((1.0f / ballMass) * kStep);
+    next.velocity.y = 0.0f;
+    next.position += next.velocity * kStep;
+    return next;
+}
 
 PathOutcome PathPredictor::Predict(Vector3 position, Vector3 velocity, const std::vector<StarModel>& stars,
                                    const Vector3& target, float targetReach, float horizon,
@@ -25,22 +45,11 @@ PathOutcome PathPredictor::Predict(Vector3 position, Vector3 velocity, const std
         return outcome;
     }
     const int steps = static_cast<int>(horizon / kStep);
+    FlightState state{position, velocity};
     for (int i = 0; i < steps; ++i) {
         const float t = (i + 1) * kStep;
-        velocity = velocity.Normalized() * speed; // the speed rule, before the step
-        Vector3 force;
-        for (const StarModel& s : stars) {
-            const Vector3 d = s.base - position;
-            if (d.Magnitude() <= s.radius) {
-                Vector3 f = d.Normalized() * (s.acceleration * ballMass);
-                f.x = std::clamp(f.x, -s.clampForce, s.clampForce);
-                f.z = std::clamp(f.z, -s.clampForce, s.clampForce);
-                force += f;
-            }
-        }
-        velocity += force * (kStep / ballMass);
-        velocity.y = 0.0f; // the ball is held on the flight plane
-        position += velocity * kStep;
+        state = Step(state, stars);
+        position = state.position;
 
         for (std::size_t k = 0; k < stars.size(); ++k) {
             if (outcome.crashTime < 0 && Flat(position, stars[k].body) < ballRadius + stars[k].bodyRadius) {
@@ -60,7 +69,7 @@ PathOutcome PathPredictor::Predict(Vector3 position, Vector3 velocity, const std
             break;
         }
     }
-    outcome.end = position;
-    outcome.endVelocity = velocity;
+    outcome.end = state.position;
+    outcome.endVelocity = state.velocity;
     return outcome;
 }

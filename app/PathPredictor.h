@@ -1,6 +1,6 @@
-// app/PathPredictor.h — where the ball will fly under a set of stars, by the game's own rules:
-// constant speed, a pull of fixed size towards each star's base while within its reach,
-// clamped on X and Z, applied for one 0.02 s step and then rescaled to the flight speed.
+// app/PathPredictor.h — where the ball will fly under a set of stars, step by physics step, by
+// the game's own flight rules (FlightRules: the speed rule, each star's pull and its clamp) and the
+// step as the physics takes it.
 #pragma once
 #include <functional>
 #include <vector>
@@ -11,9 +11,16 @@ struct StarModel {
     Vector3 base;              // the gravity centre (the tapped ground point)
     Vector3 body;              // the star's own position (what the ball can crash into)
     float radius = 10.0f;      // reach of the pull
-    float acceleration = 0.0f; // GravConstant × star mass: the pull's size on the ball per unit ball mass
+    float gravConstant = 0.0f; // the star's GravConstant
+    float mass = 1.0f;         // the star's body
     float clampForce = 0.0f;   // bound on the pull's X and Z, as a force
     float bodyRadius = 0.5f;   // the star's collider
+};
+
+// The ball between two physics steps.
+struct FlightState {
+    Vector3 position;
+    Vector3 velocity;
 };
 
 struct PathOutcome {
@@ -31,8 +38,13 @@ public:
     // Tells whether a point of the flight plane has ground under it (cached by the caller).
     using GroundTest = std::function<bool(const Vector3&)>;
 
+    // speed: the ball's flight speed (PlayerScript::FlightSpeed)
     PathPredictor(float speed, float ballMass, float ballRadius)
         : speed(speed), ballMass(ballMass), ballRadius(ballRadius) {}
+
+    // One physics step: the speed rule, the pull of every star within reach, then the velocity
+    // and the position the step gives, the ball held on its flight plane.
+    FlightState Step(const FlightState& state, const std::vector<StarModel>& stars) const;
 
     PathOutcome Predict(Vector3 position, Vector3 velocity, const std::vector<StarModel>& stars,
                         const Vector3& target, float targetReach, float horizon,

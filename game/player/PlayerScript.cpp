@@ -2,6 +2,7 @@
 #include "game/player/PlayerScript.h"
 
 #include "game/flow/Parameters.h"
+#include "game/player/FlightRules.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/engine/Engine.h"
 #include "platform/physics/Collider.h"
@@ -72,7 +73,7 @@ void PlayerScript::PhysicsTick() {
     }
     const Vector3 v = rb->Velocity();
     if (v.SqrMagnitude() > 0.0f) {
-        rb->SetVelocity(v.Normalized() * maxVelocity);
+        rb->SetVelocity(FlightRules::HoldSpeed(v, maxVelocity));
     }
 }
 

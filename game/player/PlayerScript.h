@@ -37,6 +37,8 @@ public:
     void Spawned();
     void Teleport(const Vector3& location);
     void TogglePause();
+    // the speed the ball flies at once released
+    float FlightSpeed() const { return maxVelocity; }
 
     void Fields(FieldVisitor& v) override;
 

@@ -1,11 +1,10 @@
 // game/stars/Attractor.cpp
 #include "game/stars/Attractor.h"
 
-#include <algorithm>
-
 #include "game/effects/Explosion.h"
 #include "game/flow/Parameters.h"
 #include "game/goals/ScoreManager.h"
+#include "game/player/FlightRules.h"
 #include "game/player/PlayerScript.h"
 #include "game/stars/BodyManager.h"
 #include "platform/audio/AudioSource.h"
@@ -70,7 +69,7 @@ void Attractor::Attract() {
         return;
     }
     const Vector3 towards = position - playerrb->Position();
-    if (towards.Magnitude() <= radius && !playerScript->isFalling) {
+    if (FlightRules::WithinReach(towards, radius) && !playerScript->isFalling) {
         playerrb->AddForce(Pull(towards));
         if (!playerTouch) {
             if (ps) {
@@ -91,13 +90,9 @@ void Attractor::Attract() {
     }
 }
 
-// The same size anywhere within reach; only its direction follows the ball.
 Vector3 Attractor::Pull(const Vector3& towards) const {
     const float starMass = rb ? rb->mass : 0.0f;
-    Vector3 force = towards.Normalized() * (GravConstant * starMass * playerrb->mass);
-    force.x = std::clamp(force.x, -clampForce, clampForce);
-    force.z = std::clamp(force.z, -clampForce, clampForce);
-    return force;
+    return FlightRules::Pull(towards, GravConstant, starMass, playerrb->mass, clampForce);
 }
 
 void Attractor::OnCollisionEntered(const Collision& collision) {

@@ -1,0 +1,20 @@
+// game/player/FlightRules.h — the rules the ball flies by, in one place: the ball itself, the
+// stars that pull it and the bot that predicts its path all call these, so none of them can fly
+// by rules of its own.
+#pragma once
+#include "platform/core/Vector3.h"
+
+class FlightRules {
+public:
+    // The speed rule of every physics step: the ball keeps its direction at the flight speed.
+    // A ball at rest has no direction and stays at rest.
+    static Vector3 HoldSpeed(const Vector3& velocity, float speed);
+
+    // A star reaches the ball while its base is within the star's radius.
+    static bool WithinReach(const Vector3& towardsBase, float radius);
+    // The pull of one star within reach: the same size anywhere, towards the star's base, with
+    // its X and Z components clamped.
+    static Vector3 Pull(const Vector3& towardsBase, float gravConstant, float starMass, float ballMass,
+                        float clampForce);
+    static Vector3 Clamp(Vector3 force, float clampForce);
+};
