@@ -13,6 +13,7 @@
 #include "app/ScratchDataDirectory.h"
 #include "app/StopSignals.h"
 #include "app/WindowRunner.h"
+#include "platform/backends/bullet/BulletBackend.h"
 #include "platform/engine/Engine.h"
 #include "platform/scene/SceneLoader.h"
 
@@ -93,7 +94,7 @@ int RunHeadless(const RunOptions& requested, const std::string& executablePath) 
     }
     RunSetup::KeepBotOffTheUsersStore(options, scratch);
     const StopSignals signals;
-    Engine engine;
+    Engine engine{MakeBulletBackend()};
     RunOutputs outputs(engine, options);
     RunSetup setup(engine, options);
     if (const std::optional<int> failed =

@@ -14,6 +14,7 @@
 #include "app/ScratchDataDirectory.h"
 #include "app/StopSignals.h"
 #include "game/flow/GameManager.h"
+#include "platform/backends/bullet/BulletBackend.h"
 #include "platform/engine/Engine.h"
 #include "platform/scene/Object.h"
 
@@ -96,7 +97,7 @@ private:
     const bool capturing;
     // the window outlives the engine, whose renderer needs its context to the end
     std::unique_ptr<SdlWindow> window;
-    Engine engine;
+    Engine engine{MakeBulletBackend()};
     GlRenderer* renderer = nullptr; // owned by the engine's render system
     RunOutputs outputs{engine, options};
     RunSetup setup{engine, options};

@@ -12,6 +12,7 @@
 #include "app/GameSetup.h"
 #include "game/flow/GameManager.h"
 #include "game/goals/ScoreManager.h"
+#include "platform/backends/bullet/BulletBackend.h"
 #include "platform/backends/sqlite/SqliteSettingsStore.h"
 #include "platform/engine/Engine.h"
 #include "platform/scene/Object.h"
@@ -34,7 +35,7 @@ private:
 
 // One game ended per iteration, each with a new final score so the high score changes every time.
 void EndGames(benchmark::State& state, std::unique_ptr<SettingsStore> store) {
-    Engine engine;
+    Engine engine{MakeBulletBackend()};
     engine.GetLog().KeepLines(false);
     engine.SetSettings(std::move(store));
     const std::string assets = FindAssetsDir("", "");

@@ -8,6 +8,7 @@
 #include "app/Assets.h"
 #include "app/GameSetup.h"
 #include "game/goals/SpawnPointSearch.h"
+#include "platform/backends/bullet/BulletBackend.h"
 #include "platform/engine/Engine.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/scene/Object.h"
@@ -15,7 +16,7 @@
 namespace {
 
 struct GameScene {
-    Engine engine;
+    Engine engine{MakeBulletBackend()};
     std::shared_ptr<SceneLoader> loader;
 
     GameScene() {

@@ -17,6 +17,7 @@
 #include "app/RunOptions.h"
 #include "app/Services.h"
 #include "bench/BenchScene.h"
+#include "platform/backends/bullet/BulletBackend.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ GameRun PlayOneGame(unsigned long long seed, bool explosions) {
     const std::filesystem::path dir = mkdtemp(pattern.data());
     GameRun run;
     {
-        Engine engine;
+        Engine engine{MakeBulletBackend()};
         engine.GetRandom().Seed(seed);
         engine.GetLog().KeepLines(false);
         RunOptions options;

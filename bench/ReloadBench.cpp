@@ -18,6 +18,7 @@
 #include "app/Services.h"
 #include "bench/BenchScene.h"
 #include "game/goals/ScoreManager.h"
+#include "platform/backends/bullet/BulletBackend.h"
 #include "platform/backends/sqlite/SqliteSettingsStore.h"
 #include "platform/services/SettingsStore.h"
 
@@ -52,7 +53,7 @@ void InstallRunServices(Engine& engine, const std::filesystem::path& dir) {
 
 void GameEndToFirstFrame(benchmark::State& state) {
     TmpfsDirectory dir;
-    Engine engine;
+    Engine engine{MakeBulletBackend()};
     engine.GetLog().KeepLines(false);
     InstallRunServices(engine, dir.Path());
     const std::string assets = FindAssetsDir("", "");

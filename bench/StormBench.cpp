@@ -118,7 +118,8 @@ void ExplosionStorm(benchmark::State& state) {
             bare.reset();
             game.reset();
             game = bench::BusyMoment(kBursts, 0, 1000);
-            bare = std::make_unique<BareWorld>(game->engine.GetPhysics().World().Dynamics());
+            bare = std::make_unique<BareWorld>(
+                dynamic_cast<BulletWorld&>(game->engine.GetPhysics().Backend()).Dynamics());
             cubes = bare->Cubes();
             left = kWindow;
         }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/backends/bullet/BulletBackend.h"
 #include "platform/engine/Engine.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Rigidbody.h"
@@ -51,7 +52,7 @@ std::vector<Start> Starts(Scenario scenario) {
 // --- through the platform ------------------------------------------------------------------------
 
 struct PlatformWorld {
-    Engine engine;
+    Engine engine{MakeBulletBackend()};
 
     explicit PlatformWorld(Scenario scenario) {
         Scene& scene = engine.GetScene();

@@ -11,6 +11,7 @@
 
 #include "app/Assets.h"
 #include "app/GameSetup.h"
+#include "platform/backends/bullet/BulletBackend.h"
 #include "platform/engine/Engine.h"
 #include "platform/render/Camera.h"
 #include "platform/render/RenderSystem.h"
@@ -35,7 +36,7 @@ Vector3 Ground(const Camera& camera, Vector2 screen) {
 }
 
 struct Frame {
-    Engine engine;
+    Engine engine{MakeBulletBackend()};
     GlRenderer* renderer = nullptr;
     std::shared_ptr<SceneLoader> loader;
 

@@ -6,6 +6,7 @@
 #include "platform/audio/AudioSystem.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Collision.h"
+#include "platform/physics/PhysicsBackend.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/services/AdsClient.h"
@@ -15,8 +16,8 @@
 #include "platform/services/NullLeaderboard.h"
 #include "platform/ui/UISystem.h"
 
-Engine::Engine()
-    : physics(std::make_unique<Physics>()), scene(std::make_unique<Scene>(*this)),
+Engine::Engine(std::unique_ptr<PhysicsBackend> physicsBackend)
+    : physics(std::make_unique<Physics>(std::move(physicsBackend))), scene(std::make_unique<Scene>(*this)),
       audio(std::make_unique<AudioSystem>()), ui(std::make_unique<UISystem>()),
       render(std::make_unique<RenderSystem>()), settings(std::make_unique<MemorySettingsStore>()),
       leaderboard(std::make_unique<NullLeaderboard>()), ads(std::make_unique<NullAds>()) {}

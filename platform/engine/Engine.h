@@ -27,6 +27,7 @@
 class AdsClient;
 class AudioSystem;
 class LeaderboardClient;
+class PhysicsBackend;
 class RenderSystem;
 class SettingsStore;
 class UISystem;
@@ -36,7 +37,8 @@ public:
     // Builds the scene for a load of the given index; index 0 is the game's one scene.
     using SceneBuilder = std::function<void(Engine&, int index)>;
 
-    Engine();
+    // The physics backend is the app's choice (Bullet); the engine only talks to it.
+    explicit Engine(std::unique_ptr<PhysicsBackend> physicsBackend);
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;

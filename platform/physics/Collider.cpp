@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/backends/bullet/BulletWorld.h"
-#include "platform/backends/bullet/ColliderState.h"
 #include "platform/engine/Engine.h"
+#include "platform/physics/PhysicsBackend.h"
+#include "platform/physics/PhysicsCollider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/Object.h"
 
@@ -199,8 +199,8 @@ Collider::Collider(const Collider& other)
     : Component(other), isTrigger(other.isTrigger), center(other.center) {}
 
 Collider::~Collider() {
-    if (state && state->joined) {
-        state->world.Leave(*state);
+    if (state) {
+        state->Leave();
     }
 }
 
@@ -229,24 +229,24 @@ void Collider::Fields(FieldVisitor& v) {
 
 void Collider::Create() {
     if (!state) {
-        state = GetEngine().GetPhysics().World().MakeCollider(*this);
+        state = GetEngine().GetPhysics().Backend().MakeCollider(*this);
     }
 }
 
 void Collider::OnEnabled() {
     Create();
-    state->world.Join(*state);
+    state->Join();
 }
 
 void Collider::OnDisabled() {
-    if (state && state->joined) {
-        state->world.Leave(*state);
+    if (state) {
+        state->Leave();
     }
 }
 
 void Collider::OnDestroyed() {
     if (state) {
-        OnDisabled();
-        state->world.Forget(*this);
+        state->Leave();
+        state->Forget();
     }
 }

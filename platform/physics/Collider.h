@@ -7,7 +7,7 @@
 #include "platform/core/Quaternion.h"
 #include "platform/scene/Component.h"
 
-class ColliderState; // the backend's side of a collider
+class PhysicsCollider; // the backend's side of a collider
 class Rigidbody;
 
 // A collider's shape in world units around its own centre, and the geometry the queries need.
@@ -57,7 +57,7 @@ public:
 
     void Fields(FieldVisitor& v) override;
 
-    ColliderState* State() const { return state.get(); }
+    PhysicsCollider* State() const { return state.get(); }
 
 protected:
     void Create() override;
@@ -66,5 +66,5 @@ protected:
     void OnDestroyed() override;
 
 private:
-    std::unique_ptr<ColliderState> state; // never copied
+    std::unique_ptr<PhysicsCollider> state; // never copied
 };

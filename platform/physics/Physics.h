@@ -1,5 +1,5 @@
 // platform/physics/Physics.h — rigid-body physics as the game sees it: the fixed step, layers and their
-// collision matrix, ray casts and sphere overlaps. Bullet stays behind platform/backends/bullet.
+// collision matrix, ray casts and sphere overlaps, over the backend the app hands it.
 #pragma once
 #include <functional>
 #include <limits>
@@ -7,35 +7,20 @@
 #include <optional>
 #include <vector>
 
-#include "platform/core/Handle.h"
 #include "platform/core/LayerMask.h"
 #include "platform/core/Ray.h"
 #include "platform/core/Vector3.h"
+#include "platform/physics/ContactEvent.h"
+#include "platform/physics/RaycastHit.h"
 
-class BulletWorld;
 class Collider;
-
-struct RaycastHit {
-    Collider* collider = nullptr;
-    Vector3 point;
-    Vector3 normal;
-    float distance = 0.0f;
-};
+class PhysicsBackend;
 
 enum class QueryTriggers { UseGlobal, Collide, Ignore };
 
-// A contact gathered during a step, delivered after it by the engine.
-struct ContactEvent {
-    enum class Kind { TriggerEntered, CollisionEntered };
-    Kind kind = Kind::TriggerEntered;
-    HandleId a; // colliders, the one created first in `a`
-    HandleId b;
-    std::vector<Vector3> points; // world contact points (collisions)
-};
-
 class Physics {
 public:
-    Physics();
+    explicit Physics(std::unique_ptr<PhysicsBackend> backend);
     ~Physics();
     Physics(const Physics&) = delete;
     Physics& operator=(const Physics&) = delete;
@@ -98,13 +83,13 @@ public:
     // The contact events of the steps since the last call, in a stable order.
     std::vector<ContactEvent> TakeEvents();
 
-    BulletWorld& World() { return *world; }
+    PhysicsBackend& Backend() { return *backend; }
 
 private:
     bool HitsTriggers(QueryTriggers triggers) const;
     void BeginBatch();
     void SyncForQuery();
 
-    std::unique_ptr<BulletWorld> world;
+    std::unique_ptr<PhysicsBackend> backend;
     int batchDepth = 0;
 };

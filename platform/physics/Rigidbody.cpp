@@ -1,10 +1,9 @@
 // platform/physics/Rigidbody.cpp — a body's motion and forces; while it is out of the world they wait here.
 #include "platform/physics/Rigidbody.h"
 
-#include "platform/backends/bullet/BodyState.h"
-#include "platform/backends/bullet/BulletMath.h"
-#include "platform/backends/bullet/BulletWorld.h"
 #include "platform/engine/Engine.h"
+#include "platform/physics/PhysicsBackend.h"
+#include "platform/physics/PhysicsBody.h"
 #include "platform/scene/Object.h"
 
 Rigidbody::Rigidbody() = default;
@@ -16,12 +15,12 @@ Rigidbody::Rigidbody(const Rigidbody& other)
       freezePositionY(other.freezePositionY), freezePositionZ(other.freezePositionZ),
       freezeRotationX(other.freezeRotationX), freezeRotationY(other.freezeRotationY),
       freezeRotationZ(other.freezeRotationZ), solverIterations(other.solverIterations),
-      solverVelocityIterations(other.solverVelocityIterations), canSleep(other.canSleep),
-      pendingVelocity(other.Velocity()), pendingAngularVelocity(other.AngularVelocity()) {}
+      solverVelocityIterations(other.solverVelocityIterations),
+      canSleep(other.canSleep), carried{other.Velocity(), other.AngularVelocity(), {}, {}} {}
 
 Rigidbody::~Rigidbody() {
-    if (state && state->joined) {
-        state->world.Leave(*state);
+    if (state) {
+        state->Leave();
     }
 }
 
@@ -35,37 +34,33 @@ Vector3 Rigidbody::MaskAngular(const Vector3& v) const {
     return {freezeRotationX ? 0.0f : v.x, freezeRotationY ? 0.0f : v.y, freezeRotationZ ? 0.0f : v.z};
 }
 
+bool Rigidbody::Simulated() const {
+    return state && state->Simulated();
+}
+
 Vector3 Rigidbody::Velocity() const {
-    if (const btRigidBody* body = BulletWorld::Simulated(state.get())) {
-        return FromBullet(body->getLinearVelocity());
-    }
-    return pendingVelocity;
+    return Simulated() ? state->Velocity() : carried.velocity;
 }
 
 void Rigidbody::SetVelocity(const Vector3& v) {
     const Vector3 masked = MaskLinear(v);
-    if (btRigidBody* body = BulletWorld::Simulated(state.get())) {
-        body->activate(); // a sleeping body moves again
-        body->setLinearVelocity(ToBullet(masked));
+    if (Simulated()) {
+        state->SetVelocity(masked);
     } else {
-        pendingVelocity = masked;
+        carried.velocity = masked;
     }
 }
 
 Vector3 Rigidbody::AngularVelocity() const {
-    if (const btRigidBody* body = BulletWorld::Simulated(state.get())) {
-        return FromBullet(body->getAngularVelocity());
-    }
-    return pendingAngularVelocity;
+    return Simulated() ? state->AngularVelocity() : carried.angularVelocity;
 }
 
 void Rigidbody::SetAngularVelocity(const Vector3& v) {
     const Vector3 masked = MaskAngular(v);
-    if (btRigidBody* body = BulletWorld::Simulated(state.get())) {
-        body->activate();
-        body->setAngularVelocity(ToBullet(masked));
+    if (Simulated()) {
+        state->SetAngularVelocity(masked);
     } else {
-        pendingAngularVelocity = masked;
+        carried.angularVelocity = masked;
     }
 }
 
@@ -74,15 +69,14 @@ Vector3 Rigidbody::Position() const {
 }
 
 bool Rigidbody::IsSleeping() const {
-    const btRigidBody* body = BulletWorld::Simulated(state.get());
-    return body && body->getActivationState() == ISLAND_SLEEPING;
+    return Simulated() && state->IsSleeping();
 }
 
 // --- forces -------------------------------------------------------------------------------------
 
 void Rigidbody::AddForce(const Vector3& force, ForceMode mode) {
     if (mode == ForceMode::Force) {
-        pendingForce += force;
+        carried.force += force;
         NoteForces();
     } else if (!isKinematic && mass > 0.0f) {
         SetVelocity(Velocity() + force / mass);
@@ -91,13 +85,12 @@ void Rigidbody::AddForce(const Vector3& force, ForceMode mode) {
 
 void Rigidbody::AddTorque(const Vector3& torque, ForceMode mode) {
     if (mode == ForceMode::Force) {
-        pendingTorque += torque;
+        carried.torque += torque;
         NoteForces();
-    } else if (btRigidBody* body = BulletWorld::Simulated(state.get()); body && !isKinematic) {
-        body->activate();
-        body->applyTorqueImpulse(ToBullet(torque));
+    } else if (Simulated() && !isKinematic) {
+        state->AddTorqueImpulse(torque);
     } else {
-        pendingTorque += torque / Physics::kStep; // the same turn, given over the next step
+        carried.torque += torque / Physics::kStep; // the same turn, given over the next step
         NoteForces();
     }
 }
@@ -120,8 +113,8 @@ void Rigidbody::ClearConstraints() {
 }
 
 void Rigidbody::ApplySettings() {
-    if (state && state->joined) {
-        state->world.ApplySettings(*state);
+    if (state && state->Joined()) {
+        state->ApplySettings();
     }
 }
 
@@ -153,18 +146,18 @@ void Rigidbody::Fields(FieldVisitor& v) {
 
 void Rigidbody::Create() {
     if (!state) {
-        state = GetEngine().GetPhysics().World().MakeBody(*this);
+        state = GetEngine().GetPhysics().Backend().MakeBody(*this);
     }
 }
 
 void Rigidbody::OnEnabled() {
     Create();
-    state->world.Join(*state);
+    state->Join();
 }
 
 void Rigidbody::OnDisabled() {
-    if (state && state->joined) {
-        state->world.Leave(*state);
+    if (state) {
+        state->Leave();
     }
 }
 
@@ -173,7 +166,7 @@ void Rigidbody::OnDestroyed() {
 }
 
 void Rigidbody::NoteForces() {
-    if (state && state->joined) {
-        state->world.NoteForces();
+    if (state && state->Joined()) {
+        state->NoteForces();
     }
 }

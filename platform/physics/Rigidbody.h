@@ -6,8 +6,7 @@
 #include "platform/core/Vector3.h"
 #include "platform/scene/Component.h"
 
-class BodyState; // the backend's side of a body
-class BulletWorld;
+class PhysicsBody; // the backend's side of a body
 
 enum class ForceMode { Force, Impulse };
 
@@ -55,7 +54,20 @@ public:
 
     void Fields(FieldVisitor& v) override;
 
-    BodyState* State() const { return state.get(); }
+    PhysicsBody* State() const { return state.get(); }
+
+    // A velocity with the locked axes taken out.
+    Vector3 MaskLinear(const Vector3& v) const;
+    Vector3 MaskAngular(const Vector3& v) const;
+
+    // What the body carries while it is out of the simulation, and its forces for the next step,
+    // summed; the backend takes them over when the body joins and each step.
+    struct Carried {
+        Vector3 velocity;
+        Vector3 angularVelocity;
+        Vector3 force;
+        Vector3 torque;
+    };
 
 protected:
     void Create() override;
@@ -64,16 +76,10 @@ protected:
     void OnDestroyed() override;
 
 private:
-    friend class BulletWorld;
-    Vector3 MaskLinear(const Vector3& v) const;
-    Vector3 MaskAngular(const Vector3& v) const;
-    void NoteForces(); // tells the world a push waits for the next step
+    friend class PhysicsBody;
+    bool Simulated() const; // the motion lives in the simulation, not in `carried`
+    void NoteForces();      // tells the world a push waits for the next step
 
-    std::unique_ptr<BodyState> state; // never copied
-    // what the body carries while it is out of the world
-    Vector3 pendingVelocity;
-    Vector3 pendingAngularVelocity;
-    // forces for the next step, summed
-    Vector3 pendingForce;
-    Vector3 pendingTorque;
+    std::unique_ptr<PhysicsBody> state; // never copied
+    Carried carried;
 };

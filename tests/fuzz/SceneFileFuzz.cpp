@@ -6,6 +6,7 @@
 
 #include "FuzzCheck.h"
 #include "game/GameComponents.h"
+#include "platform/backends/bullet/BulletBackend.h"
 #include "platform/engine/Engine.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneLoader.h"
@@ -19,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(reinterpret_cast<const char*>(data), size);
     try {
         const SceneLoader loader = SceneLoader::FromText(text, "fuzz.json");
-        Engine engine;
+        Engine engine{MakeBulletBackend()};
         engine.GetLog().KeepLines(false);
         engine.GetScene().SetLoading(true);
         loader.Build(engine);

@@ -3,8 +3,11 @@
 // give equal results to the last bit.
 #include <bit>
 #include <cmath>
+#include <stdexcept>
 
 #include "PhysicsScene.h"
+#include "platform/engine/Engine.h"
+#include "platform/physics/PhysicsBackend.h"
 #include "platform/scene/Object.h"
 #include "platform/scene/Scene.h"
 
@@ -201,5 +204,14 @@ TEST(Determinism, SameRunTwiceGivesTheSamePosesToTheLastBit) {
         spread = std::max(spread, std::fabs(first[i]));
     }
     EXPECT_GT(spread, 2.0f) << "the run did move things";
+}
+
+TEST(Backend, AnEngineWithoutOneIsRefusedWithTheReason) {
+    try {
+        Engine engine(nullptr);
+        FAIL() << "an engine was made without a physics backend";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "Physics: no backend to simulate with");
+    }
 }
 } // namespace

@@ -9,6 +9,7 @@
 #include "app/GameSetup.h"
 #include "game/GameComponents.h"
 #include "platform/audio/SoundLibrary.h"
+#include "platform/backends/bullet/BulletBackend.h"
 #include "platform/render/Camera.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/scene/ComponentRegistry.h"
@@ -16,7 +17,7 @@
 #include "platform/scene/StateDump.h"
 #include "platform/ui/UIElement.h"
 
-TestWorld::TestWorld() {
+TestWorld::TestWorld() : engine(MakeBulletBackend()) {
     RegisterGameComponents(ComponentRegistry::Get());
     auto store = std::make_unique<MemorySettingsStore>();
     settings = store.get();

@@ -17,7 +17,7 @@ public:
     TestWorld();
     ~TestWorld();
 
-    Engine engine;
+    Engine engine; // on the Bullet backend, as the game runs
 
     // scenes
     void Load(const std::string& sceneJson); // loads at once (creation and enable steps run)

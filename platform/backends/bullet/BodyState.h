@@ -9,6 +9,7 @@
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 
 #include "platform/backends/bullet/PoseStamp.h"
+#include "platform/physics/PhysicsBody.h"
 #include "platform/physics/Rigidbody.h"
 
 class BulletWorld;
@@ -41,11 +42,29 @@ struct BodySettings {
     bool operator==(const BodySettings&) const = default;
 };
 
-class BodyState {
+class BodyState final : public PhysicsBody {
 public:
     BodyState(Rigidbody& owner, BulletWorld& world) : owner(owner), world(world) {}
-    BodyState(const BodyState&) = delete;
-    BodyState& operator=(const BodyState&) = delete;
+
+    // The body a collision object stands for, if it stands for one.
+    static const BodyState* Of(const btCollisionObject& object);
+    static constexpr int kUserIndex = 1; // a collision object's user index for bodies
+
+    // PhysicsBody
+    bool Joined() const override { return joined; }
+    void Join() override;
+    void Leave() override;
+    void ApplySettings() override;
+    void NoteForces() override;
+    bool Simulated() const override { return body != nullptr; }
+    Vector3 Velocity() const override;
+    Vector3 AngularVelocity() const override;
+    void SetVelocity(const Vector3& v) override;
+    void SetAngularVelocity(const Vector3& v) override;
+    void AddTorqueImpulse(const Vector3& torque) override;
+    bool IsSleeping() const override;
+
+    Rigidbody::Carried& Carried() { return CarriedBy(owner); }
 
     Rigidbody& owner;
     BulletWorld& world;

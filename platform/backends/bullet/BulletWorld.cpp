@@ -2,52 +2,23 @@
 #include "platform/backends/bullet/BulletWorld.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
-#include <BulletCollision/CollisionShapes/btBoxShape.h>
-#include <BulletCollision/CollisionShapes/btCapsuleShape.h>
-#include <BulletCollision/CollisionShapes/btSphereShape.h>
-#include <LinearMath/btAabbUtil2.h>
 
 #include "platform/backends/bullet/BodyState.h"
 #include "platform/backends/bullet/BulletMath.h"
 #include "platform/backends/bullet/ColliderState.h"
 #include "platform/core/PortableMaths.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/Object.h"
 
 namespace {
-// What a collision object stands for: its user index says, its user pointer is the state.
-enum ObjectKind : int { kBodyObject = 1, kColliderObject = 2 };
-
 // Every object is in every group: the pair rules live in the filter callback.
 constexpr int kAllGroups = -1;
-
-// Bullet's box keeps its outer size and rounds its corners by the margin; small boxes get less.
-constexpr float kBoxMargin = 0.04f;
-
-std::uint64_t HandleKey(const Collider& c) {
-    return (std::uint64_t{c.Id().index} << 32) | c.Id().generation;
-}
-
-std::pair<std::uint64_t, std::uint64_t> IgnoreKey(const Collider& a, const Collider& b) {
-    const std::uint64_t ka = HandleKey(a);
-    const std::uint64_t kb = HandleKey(b);
-    return ka < kb ? std::pair{ka, kb} : std::pair{kb, ka};
-}
-
-const BodyState* BodyOf(const btCollisionObject& o) {
-    return o.getUserIndex() == kBodyObject ? static_cast<const BodyState*>(o.getUserPointer()) : nullptr;
-}
-
-const ColliderState* StandaloneOf(const btCollisionObject& o) {
-    return o.getUserIndex() == kColliderObject ? static_cast<const ColliderState*>(o.getUserPointer())
-                                               : nullptr;
-}
 
 // Bullet scales velocity by (1 - damping)^dt each step; the game's drag scales it by
 // 1 / (1 + drag * dt). With the fixed step one is the other.
@@ -59,54 +30,6 @@ float DragToDamping(float drag) {
     return std::clamp(float(1.0 - PortableMaths::Pow(perStep, 1.0 / Physics::kStep)), 0.0f, 1.0f);
 }
 
-std::unique_ptr<btCollisionShape> MakeShape(const ColliderShape& s, ColliderState& owner) {
-    std::unique_ptr<btCollisionShape> shape;
-    switch (s.kind) {
-    case ColliderShape::Kind::Box: {
-        auto box = std::make_unique<btBoxShape>(ToBullet(s.halfExtents));
-        const float smallest = std::min({s.halfExtents.x, s.halfExtents.y, s.halfExtents.z});
-        box->setMargin(std::min(kBoxMargin, smallest * 0.5f));
-        shape = std::move(box);
-        break;
-    }
-    case ColliderShape::Kind::Sphere:
-        shape = std::make_unique<btSphereShape>(s.radius);
-        break;
-    case ColliderShape::Kind::Capsule:
-        if (s.axis == 0) {
-            shape = std::make_unique<btCapsuleShapeX>(s.radius, s.halfHeight * 2.0f);
-        } else if (s.axis == 2) {
-            shape = std::make_unique<btCapsuleShapeZ>(s.radius, s.halfHeight * 2.0f);
-        } else {
-            shape = std::make_unique<btCapsuleShape>(s.radius, s.halfHeight * 2.0f);
-        }
-        break;
-    }
-    shape->setUserPointer(&owner);
-    return shape;
-}
-
-// One side of a candidate pair, as the pair rules see it.
-struct Side {
-    const BodyState* carrier = nullptr; // the body it is or that carries it
-    bool dynamic = false;
-    bool trigger = false;
-    int layer = 0;
-    const ColliderState* const* colliders = nullptr;
-    std::size_t count = 0;
-};
-
-Side SideOf(const btCollisionObject& o, const ColliderState*& single) {
-    if (const BodyState* b = BodyOf(o)) {
-        return {b, !b->applied.isKinematic, false, b->layer, b->parts.data(), b->parts.size()};
-    }
-    single = StandaloneOf(o);
-    if (!single) {
-        return {};
-    }
-    return {single->body, false, single->trigger, single->layer, &single, 1};
-}
-
 // Compound children are filtered one by one through Bullet's global hooks.
 bool ChildPairAllowed(const btCollisionShape* a, const btCollisionShape* b) {
     const auto* ca = static_cast<const ColliderState*>(a->getUserPointer());
@@ -114,44 +37,15 @@ bool ChildPairAllowed(const btCollisionShape* a, const btCollisionShape* b) {
     return !ca || !cb || !ca->world.IsIgnored(ca->owner, cb->owner);
 }
 
-class PairFilter final : public btOverlapFilterCallback {
-public:
-    explicit PairFilter(const BulletWorld& w) : world(w) {}
-    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
-        return world.PairAllowed(*static_cast<const btCollisionObject*>(p0->m_clientObject),
-                                 *static_cast<const btCollisionObject*>(p1->m_clientObject));
-    }
-
-private:
-    const BulletWorld& world;
-};
-
-struct ProxyCollector final : btBroadphaseRayCallback {
-    explicit ProxyCollector(std::vector<const btCollisionObject*>& found) : out(found) {}
-    bool process(const btBroadphaseProxy* proxy) override {
-        out.push_back(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-        return true;
-    }
-    std::vector<const btCollisionObject*>& out;
-};
-
 template <class T> void Erase(std::vector<T*>& list, T* item) {
     list.erase(std::remove(list.begin(), list.end(), item), list.end());
 }
 } // namespace
 
-struct BulletWorld::Candidate {
-    ColliderState* collider;
-    Vector3 centre;
-    Quaternion rotation;
-};
-
 BulletWorld::BulletWorld() {
-    matrix.fill(0xffffffffu);
-    filter = std::make_unique<PairFilter>(*this);
     dynamics = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, &broadphase, &solver, &configuration);
     dynamics->setGravity(ToBullet(Physics::kGravity));
-    broadphase.getOverlappingPairCache()->setOverlapFilterCallback(filter.get());
+    broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&rules);
     // A moving proxy's box is stretched ahead of it by 1.5 of its half size, so flying debris
     // leaves its box (and is reinserted into the tree) every few steps instead of every step.
     // Twice its half size made neighbours resting half a unit apart overlap and cost narrow-phase
@@ -175,11 +69,11 @@ BulletWorld::~BulletWorld() {
 
 // --- membership ---------------------------------------------------------------------------------
 
-std::unique_ptr<BodyState> BulletWorld::MakeBody(Rigidbody& owner) {
+std::unique_ptr<PhysicsBody> BulletWorld::MakeBody(Rigidbody& owner) {
     return std::make_unique<BodyState>(owner, *this);
 }
 
-std::unique_ptr<ColliderState> BulletWorld::MakeCollider(Collider& owner) {
+std::unique_ptr<PhysicsCollider> BulletWorld::MakeCollider(Collider& owner) {
     return std::make_unique<ColliderState>(owner, *this, ++nextSerial);
 }
 
@@ -200,11 +94,10 @@ void BulletWorld::Leave(BodyState& b) {
     if (!b.joined) {
         return;
     }
-    Rigidbody& rb = b.owner;
     if (b.body) {
         // the body keeps its motion for when it comes back
-        rb.pendingVelocity = FromBullet(b.body->getLinearVelocity());
-        rb.pendingAngularVelocity = FromBullet(b.body->getAngularVelocity());
+        b.Carried().velocity = FromBullet(b.body->getLinearVelocity());
+        b.Carried().angularVelocity = FromBullet(b.body->getAngularVelocity());
         RemoveFromWorld(b);
     }
     for (ColliderState* c : colliders) {
@@ -244,11 +137,6 @@ void BulletWorld::Leave(ColliderState& c) {
     membershipDirty = true;
 }
 
-void BulletWorld::Forget(const Collider& collider) {
-    const std::uint64_t key = HandleKey(collider);
-    std::erase_if(ignored, [key](const auto& pair) { return pair.first == key || pair.second == key; });
-}
-
 void BulletWorld::AssignColliders(bool posesMoved) {
     const bool all = std::exchange(membershipDirty, false);
     for (ColliderState* c : colliders) {
@@ -278,8 +166,8 @@ void BulletWorld::Assign(ColliderState& c) {
     bool part = false;
     for (const Object* o = &own; o && !carrier; o = o->Parent()) {
         const Rigidbody* rb = o->GetComponent<Rigidbody>();
-        if (rb && rb->State() && rb->State()->joined) {
-            carrier = rb->State();
+        if (rb && rb->State() && rb->State()->Joined()) {
+            carrier = static_cast<BodyState*>(rb->State());
             part = !c.owner.isTrigger && (o == &own || o->layer == own.layer);
         }
     }
@@ -297,7 +185,7 @@ void BulletWorld::Assign(ColliderState& c) {
         if (c.trigger != c.owner.isTrigger || c.layer != layer) {
             c.trigger = c.owner.isTrigger;
             c.layer = layer;
-            layersDirty = true;
+            queries.LayersChanged();
             SetStandaloneFlags(c);
             Refilter(c);
         }
@@ -309,7 +197,7 @@ void BulletWorld::Assign(ColliderState& c) {
 }
 
 void BulletWorld::Detach(ColliderState& c) {
-    layersDirty = true;
+    queries.LayersChanged();
     if (c.role == ColliderState::Role::Part) {
         BodyState& b = *c.body;
         Erase(b.parts, &c);
@@ -331,7 +219,7 @@ void BulletWorld::Detach(ColliderState& c) {
 void BulletWorld::AttachPart(ColliderState& c, BodyState& b) {
     c.role = ColliderState::Role::Part;
     c.body = &b;
-    layersDirty = true;
+    queries.LayersChanged();
     c.trigger = false;
     c.object.reset();
     const auto at = std::lower_bound(
@@ -345,12 +233,12 @@ void BulletWorld::AttachPart(ColliderState& c, BodyState& b) {
 void BulletWorld::AttachStandalone(ColliderState& c, BodyState* carrier) {
     c.role = ColliderState::Role::Standalone;
     c.body = carrier;
-    layersDirty = true;
+    queries.LayersChanged();
     c.trigger = c.owner.isTrigger;
     if (!c.object) {
         c.object = std::make_unique<btCollisionObject>();
         c.object->setUserPointer(&c);
-        c.object->setUserIndex(kColliderObject);
+        c.object->setUserIndex(ColliderState::kUserIndex);
     }
     SetStandaloneFlags(c);
     // shape and pose now, so the broadphase meets it where it stands
@@ -358,7 +246,7 @@ void BulletWorld::AttachStandalone(ColliderState& c, BodyState* carrier) {
     c.scale = t.LossyScale();
     c.shape = c.owner.ShapeAt(c.scale);
     c.centre = c.owner.center;
-    c.collisionShape = MakeShape(c.shape, c);
+    c.MakeCollisionShape();
     c.object->setCollisionShape(c.collisionShape.get());
     const btTransform pose(ToBullet(t.Rotation()), ToBullet(t.TransformPoint(c.centre)));
     c.object->setWorldTransform(pose);
@@ -381,11 +269,7 @@ void BulletWorld::SetStandaloneFlags(ColliderState& c) {
 // --- pair rules ---------------------------------------------------------------------------------
 
 void BulletWorld::SetLayerCollision(int layerA, int layerB, bool collide) {
-    const auto set = [this, collide](int row, int column) {
-        matrix[row] = collide ? matrix[row] | (1u << column) : matrix[row] & ~(1u << column);
-    };
-    set(layerA, layerB);
-    set(layerB, layerA);
+    rules.SetLayerCollision(layerA, layerB, collide);
     for (BodyState* b : bodies) {
         Refilter(*b);
     }
@@ -397,47 +281,9 @@ void BulletWorld::SetLayerCollision(int layerA, int layerB, bool collide) {
 }
 
 void BulletWorld::IgnoreCollision(const Collider& a, const Collider& b, bool ignore) {
-    if (ignore) {
-        ignored.insert(IgnoreKey(a, b));
-    } else {
-        ignored.erase(IgnoreKey(a, b));
-    }
+    rules.IgnoreCollision(a, b, ignore);
     Refilter(a);
     Refilter(b);
-}
-
-bool BulletWorld::IsIgnored(const Collider& a, const Collider& b) const {
-    return !ignored.empty() && ignored.contains(IgnoreKey(a, b));
-}
-
-bool BulletWorld::PairAllowed(const btCollisionObject& a, const btCollisionObject& b) const {
-    const ColliderState* singleA = nullptr;
-    const ColliderState* singleB = nullptr;
-    const Side sa = SideOf(a, singleA);
-    const Side sb = SideOf(b, singleB);
-    if (sa.count == 0 || sb.count == 0) {
-        return false; // a body without colliders meets nothing
-    }
-    if ((!sa.carrier && !sb.carrier) || sa.carrier == sb.carrier) {
-        return false; // two static colliders, or two pieces of one body
-    }
-    if (!sa.trigger && !sb.trigger && !sa.dynamic && !sb.dynamic) {
-        return false; // solid, and nothing there can move in response
-    }
-    if (!LayersCollide(sa.layer, sb.layer)) {
-        return false;
-    }
-    if (!ignored.empty()) {
-        for (std::size_t i = 0; i < sa.count; ++i) {
-            for (std::size_t j = 0; j < sb.count; ++j) {
-                if (!IsIgnored(sa.colliders[i]->owner, sb.colliders[j]->owner)) {
-                    return true;
-                }
-            }
-        }
-        return false;
-    }
-    return true;
 }
 
 void BulletWorld::Refilter(BodyState& b) {
@@ -457,16 +303,12 @@ void BulletWorld::Refilter(ColliderState& c) {
 }
 
 void BulletWorld::Refilter(const Collider& collider) {
-    if (ColliderState* c = collider.State(); c && c->joined) {
+    if (auto* c = static_cast<ColliderState*>(collider.State()); c && c->joined) {
         Refilter(*c);
     }
 }
 
 // --- bodies -------------------------------------------------------------------------------------
-
-btRigidBody* BulletWorld::Simulated(const BodyState* b) {
-    return b ? b->body.get() : nullptr;
-}
 
 void BulletWorld::AddToWorld(BodyState& b) {
     if (b.body && !b.body->getBroadphaseHandle()) {
@@ -550,12 +392,12 @@ void BulletWorld::SyncBody(BodyState& b, bool posesMoved) {
         btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, &b.empty);
         b.body = std::make_unique<btRigidBody>(info);
         b.body->setUserPointer(&b);
-        b.body->setUserIndex(kBodyObject);
+        b.body->setUserIndex(BodyState::kUserIndex);
         b.body->forceActivationState(DISABLE_DEACTIVATION);
         b.applied = BodySettings::Of(rb);
         ApplySettings(b);
-        b.body->setLinearVelocity(ToBullet(rb.MaskLinear(rb.pendingVelocity)));
-        b.body->setAngularVelocity(ToBullet(rb.MaskAngular(rb.pendingAngularVelocity)));
+        b.body->setLinearVelocity(ToBullet(rb.MaskLinear(b.Carried().velocity)));
+        b.body->setAngularVelocity(ToBullet(rb.MaskAngular(b.Carried().angularVelocity)));
         b.pose = btTransform(ToBullet(t.Rotation()), ToBullet(t.Position()));
         b.body->setWorldTransform(b.pose);
         b.body->setInterpolationWorldTransform(b.pose);
@@ -632,7 +474,7 @@ void BulletWorld::RefreshPart(BodyState& b, ColliderState& p) {
     p.scale = &po == &o ? b.scale : pt.LossyScale();
     p.shape = p.owner.ShapeAt(p.scale);
     p.centre = p.owner.center;
-    p.collisionShape = MakeShape(p.shape, p);
+    p.MakeCollisionShape();
     if (&po == &o) {
         p.local.setIdentity();
         p.local.setOrigin(ToBullet(Vector3::Scale(p.centre, b.scale)));
@@ -694,9 +536,8 @@ void BulletWorld::SyncStandalone(ColliderState& c, bool posesMoved) {
     if (!(shape == c.shape) || c.owner.center != c.centre) {
         c.shape = shape;
         c.centre = c.owner.center;
-        std::unique_ptr<btCollisionShape> fresh = MakeShape(shape, c);
-        c.object->setCollisionShape(fresh.get());
-        c.collisionShape = std::move(fresh);
+        c.MakeCollisionShape();
+        c.object->setCollisionShape(c.collisionShape.get());
         Refilter(c); // Bullet's cached pair state belongs to the old shape
         moved = true;
     }
@@ -740,17 +581,17 @@ void BulletWorld::Sync() {
 
 void BulletWorld::ApplyForces(BodyState& b) {
     // Bullet sums them until the end of the next step.
-    Rigidbody& rb = b.owner;
-    if (rb.pendingForce != Vector3::Zero() || rb.pendingTorque != Vector3::Zero()) {
+    Rigidbody::Carried& carried = b.Carried();
+    if (carried.force != Vector3::Zero() || carried.torque != Vector3::Zero()) {
         b.body->activate(); // a push wakes a sleeping body
     }
-    if (rb.pendingForce != Vector3::Zero()) {
-        b.body->applyCentralForce(ToBullet(rb.pendingForce));
-        rb.pendingForce = Vector3::Zero();
+    if (carried.force != Vector3::Zero()) {
+        b.body->applyCentralForce(ToBullet(carried.force));
+        carried.force = Vector3::Zero();
     }
-    if (rb.pendingTorque != Vector3::Zero()) {
-        b.body->applyTorque(ToBullet(rb.pendingTorque));
-        rb.pendingTorque = Vector3::Zero();
+    if (carried.torque != Vector3::Zero()) {
+        b.body->applyTorque(ToBullet(carried.torque));
+        carried.torque = Vector3::Zero();
     }
 }
 
@@ -769,302 +610,5 @@ void BulletWorld::Step(float seconds) {
     for (BodyState* b : bodies) {
         WriteBack(*b);
     }
-    GatherContacts();
-}
-
-ColliderState* BulletWorld::ColliderAt(const btCollisionObject& object, int index) const {
-    if (const BodyState* b = BodyOf(object)) {
-        if (b->parts.empty()) {
-            return nullptr;
-        }
-        if (!b->compoundShape) {
-            return b->parts[0];
-        }
-        return index >= 0 && std::size_t(index) < b->parts.size() ? b->parts[std::size_t(index)] : nullptr;
-    }
-    return const_cast<ColliderState*>(StandaloneOf(object));
-}
-
-void BulletWorld::GatherContacts() {
-    touches.clear();
-    const int manifolds = dispatcher.getNumManifolds();
-    for (int i = 0; i < manifolds; ++i) {
-        const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
-        const int count = m->getNumContacts();
-        if (count == 0) {
-            continue;
-        }
-        const btCollisionObject& objectA = *m->getBody0();
-        const btCollisionObject& objectB = *m->getBody1();
-        const BodyState* bodyA = BodyOf(objectA);
-        const BodyState* bodyB = BodyOf(objectB);
-        const bool dynamic = (bodyA && !bodyA->applied.isKinematic) || (bodyB && !bodyB->applied.isKinematic);
-        std::uint64_t last = ~std::uint64_t{0};
-        for (int j = 0; j < count; ++j) {
-            const btManifoldPoint& point = m->getContactPoint(j);
-            ColliderState* a = ColliderAt(objectA, point.m_index0);
-            ColliderState* b = ColliderAt(objectB, point.m_index1);
-            if (!a || !b) {
-                continue;
-            }
-            const bool trigger = a->trigger || b->trigger;
-            if (point.getDistance() > (trigger ? 0.0f : kContactOffset) || (!trigger && !dynamic)) {
-                continue;
-            }
-            const std::uint64_t key = a->epoch < b->epoch ? (std::uint64_t{a->epoch} << 32) | b->epoch
-                                                          : (std::uint64_t{b->epoch} << 32) | a->epoch;
-            if (key != last) {
-                touches.push_back({key, a, b, m, trigger});
-                last = key;
-            }
-        }
-    }
-    std::sort(touches.begin(), touches.end(), [](const Touch& x, const Touch& y) { return x.key < y.key; });
-
-    // pairs that touch now and did not in the last step are entries
-    std::vector<ContactEvent> entered;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> order; // creation serials, per event
-    touchingNext.clear();
-    std::size_t before = 0;
-    for (std::size_t i = 0; i < touches.size();) {
-        const Touch& first = touches[i];
-        std::size_t end = i + 1;
-        while (end < touches.size() && touches[end].key == first.key) {
-            ++end;
-        }
-        touchingNext.push_back(first.key);
-        while (before < touching.size() && touching[before] < first.key) {
-            ++before;
-        }
-        if (before == touching.size() || touching[before] != first.key) {
-            const bool aFirst = first.a->serial < first.b->serial;
-            const ColliderState& a = aFirst ? *first.a : *first.b;
-            const ColliderState& b = aFirst ? *first.b : *first.a;
-            ContactEvent e;
-            e.kind =
-                first.trigger ? ContactEvent::Kind::TriggerEntered : ContactEvent::Kind::CollisionEntered;
-            e.a = a.owner.Id();
-            e.b = b.owner.Id();
-            if (!first.trigger) {
-                for (std::size_t k = i; k < end; ++k) {
-                    const btPersistentManifold* m = touches[k].manifold;
-                    for (int j = 0; j < m->getNumContacts(); ++j) {
-                        const btManifoldPoint& point = m->getContactPoint(j);
-                        const ColliderState* pa = ColliderAt(*m->getBody0(), point.m_index0);
-                        const ColliderState* pb = ColliderAt(*m->getBody1(), point.m_index1);
-                        const bool samePair = (pa == &a && pb == &b) || (pa == &b && pb == &a);
-                        if (samePair && point.getDistance() <= kContactOffset) {
-                            e.points.push_back(FromBullet(
-                                (point.getPositionWorldOnA() + point.getPositionWorldOnB()) * 0.5f));
-                        }
-                    }
-                }
-            }
-            order.emplace_back(a.serial, b.serial);
-            entered.push_back(std::move(e));
-        }
-        i = end;
-    }
-    touching.swap(touchingNext);
-
-    std::vector<std::size_t> index(entered.size());
-    for (std::size_t i = 0; i < index.size(); ++i) {
-        index[i] = i;
-    }
-    std::sort(index.begin(), index.end(),
-              [&order](std::size_t x, std::size_t y) { return order[x] < order[y]; });
-    for (const std::size_t i : index) {
-        events.push_back(std::move(entered[i]));
-    }
-}
-
-// --- queries ------------------------------------------------------------------------------------
-
-void BulletWorld::Candidates(const std::vector<const btCollisionObject*>& objects, LayerMask mask,
-                             bool hitTriggers, std::vector<Candidate>& out) const {
-    for (const btCollisionObject* object : objects) {
-        if (const BodyState* b = BodyOf(*object)) {
-            const btTransform& pose = b->body->getWorldTransform();
-            for (ColliderState* p : b->parts) {
-                if (mask.Contains(p->layer)) {
-                    const btTransform world = pose * p->local;
-                    out.push_back({p, FromBullet(world.getOrigin()), FromBullet(world.getRotation())});
-                }
-            }
-        } else if (const ColliderState* c = StandaloneOf(*object)) {
-            if (mask.Contains(c->layer) && (hitTriggers || !c->trigger)) {
-                const btTransform& pose = object->getWorldTransform();
-                out.push_back({const_cast<ColliderState*>(c), FromBullet(pose.getOrigin()),
-                               FromBullet(pose.getRotation())});
-            }
-        }
-    }
-}
-
-const std::array<std::vector<ColliderState*>, 32>& BulletWorld::CollidersByLayer() {
-    if (layersDirty) {
-        for (auto& layer : byLayer) {
-            layer.clear();
-        }
-        for (ColliderState* c : colliders) {
-            if (c->role != ColliderState::Role::Out) {
-                byLayer[std::size_t(c->layer)].push_back(c);
-            }
-        }
-        layersDirty = false;
-    }
-    return byLayer;
-}
-
-bool BulletWorld::DirectCandidates(LayerMask mask, bool hitTriggers, const btVector3& low,
-                                   const btVector3& high,
-                                   const std::function<bool(const btBroadphaseProxy&)>& reaches,
-                                   std::vector<Candidate>& out) {
-    const auto& layers = CollidersByLayer();
-    std::size_t count = 0;
-    for (std::uint32_t bits = mask.bits; bits != 0; bits &= bits - 1) {
-        count += layers[std::size_t(std::countr_zero(bits))].size();
-    }
-    if (count > kDirectQueryLimit) {
-        return false;
-    }
-    for (std::uint32_t bits = mask.bits; bits != 0; bits &= bits - 1) {
-        for (ColliderState* c : layers[std::size_t(std::countr_zero(bits))]) {
-            // the box the broadphase keeps for it must reach the query's, as there
-            const btCollisionObject* object = c->role == ColliderState::Role::Part
-                                                  ? static_cast<const btCollisionObject*>(c->body->body.get())
-                                                  : c->object.get();
-            const btBroadphaseProxy* proxy = object ? object->getBroadphaseHandle() : nullptr;
-            if (!proxy || !TestAabbAgainstAabb2(proxy->m_aabbMin, proxy->m_aabbMax, low, high) ||
-                !reaches(*proxy)) {
-                continue;
-            }
-            if (c->role == ColliderState::Role::Part) {
-                const btRigidBody* body = c->body ? c->body->body.get() : nullptr;
-                if (body && body->getBroadphaseHandle()) {
-                    const btTransform world = body->getWorldTransform() * c->local;
-                    out.push_back({c, FromBullet(world.getOrigin()), FromBullet(world.getRotation())});
-                }
-            } else if (c->object && c->object->getBroadphaseHandle() && (hitTriggers || !c->trigger)) {
-                const btTransform& pose = c->object->getWorldTransform();
-                out.push_back({c, FromBullet(pose.getOrigin()), FromBullet(pose.getRotation())});
-            }
-        }
-    }
-    return true;
-}
-
-std::optional<RaycastHit> BulletWorld::Raycast(const Vector3& origin, const Vector3& direction,
-                                               float maxDistance, LayerMask mask, bool hitTriggers) {
-    const Vector3 unit = direction.Normalized();
-    if (unit == Vector3::Zero() || !(maxDistance > 0.0f)) {
-        return std::nullopt;
-    }
-    // An endless ray ends where the world does.
-    btVector3 low;
-    btVector3 high;
-    broadphase.getBroadphaseAabb(low, high);
-    const Vector3 farCorner(std::max(std::fabs(origin.x - low.x()), std::fabs(origin.x - high.x())),
-                            std::max(std::fabs(origin.y - low.y()), std::fabs(origin.y - high.y())),
-                            std::max(std::fabs(origin.z - low.z()), std::fabs(origin.z - high.z())));
-    const float length = std::min(maxDistance, farCorner.Magnitude() + 1.0f);
-
-    // A ray for a few layers (the ground) tests their colliders straight away: walking the
-    // broadphase trees past hundreds of debris boxes costs more than a few exact tests.
-    std::vector<Candidate> candidates;
-    const btVector3 from = ToBullet(origin);
-    const btVector3 to = ToBullet(origin + unit * length);
-    btVector3 rayLow = from;
-    btVector3 rayHigh = from;
-    rayLow.setMin(to);
-    rayHigh.setMax(to);
-    std::vector<const btCollisionObject*> objects;
-    ProxyCollector collector(objects);
-    for (int i = 0; i < 3; ++i) {
-        const float d = i == 0 ? unit.x : i == 1 ? unit.y : unit.z;
-        collector.m_rayDirectionInverse[i] = d == 0.0f ? BT_LARGE_FLOAT : 1.0f / d;
-        collector.m_signs[i] = collector.m_rayDirectionInverse[i] < 0.0f;
-    }
-    collector.m_lambda_max = length;
-    // the broadphase's own test of a box against the ray
-    const auto reaches = [&](const btBroadphaseProxy& proxy) {
-        const btVector3 bounds[2] = {proxy.m_aabbMin, proxy.m_aabbMax};
-        btScalar enters = 0;
-        return btRayAabb2(from, collector.m_rayDirectionInverse, collector.m_signs, bounds, enters, 0,
-                          length);
-    };
-    if (!DirectCandidates(mask, hitTriggers, rayLow, rayHigh, reaches, candidates)) {
-        broadphase.rayTest(from, to, collector);
-        Candidates(objects, mask, hitTriggers, candidates);
-    }
-    std::optional<RaycastHit> best;
-    std::uint32_t bestSerial = 0;
-    for (const Candidate& c : candidates) {
-        const ColliderShape& shape = c.collider->shape;
-        if (shape.Contains(c.centre, c.rotation, origin)) {
-            continue;
-        }
-        const std::optional<ColliderShape::Hit> hit =
-            shape.Raycast(c.centre, c.rotation, origin, unit, length);
-        if (hit && (!best || hit->distance < best->distance ||
-                    (hit->distance == best->distance && c.collider->serial < bestSerial))) {
-            best = RaycastHit{&c.collider->owner, origin + unit * hit->distance, hit->normal, hit->distance};
-            bestSerial = c.collider->serial;
-        }
-    }
-    return best;
-}
-
-std::vector<Collider*> BulletWorld::OverlapSphere(const Vector3& centre, float radius, LayerMask mask,
-                                                  bool hitTriggers) {
-    if (!(radius >= 0.0f)) {
-        return {};
-    }
-    std::vector<const btCollisionObject*> objects;
-    ProxyCollector collector(objects);
-    const Vector3 reach = Vector3::One() * radius;
-    broadphase.aabbTest(ToBullet(centre - reach), ToBullet(centre + reach), collector);
-
-    std::vector<Candidate> candidates;
-    Candidates(objects, mask, hitTriggers, candidates);
-    std::sort(candidates.begin(), candidates.end(),
-              [](const Candidate& x, const Candidate& y) { return x.collider->serial < y.collider->serial; });
-    std::vector<Collider*> found;
-    for (const Candidate& c : candidates) {
-        if (c.collider->shape.OverlapsSphere(c.centre, c.rotation, centre, radius)) {
-            found.push_back(&c.collider->owner);
-        }
-    }
-    return found;
-}
-
-bool BulletWorld::AnyOverlap(const Vector3& centre, float radius, LayerMask mask, bool hitTriggers,
-                             const std::function<bool(const Collider&)>& counts) {
-    if (!(radius >= 0.0f)) {
-        return false;
-    }
-    std::vector<const btCollisionObject*> objects;
-    ProxyCollector collector(objects);
-    const Vector3 reach = Vector3::One() * radius;
-    broadphase.aabbTest(ToBullet(centre - reach), ToBullet(centre + reach), collector);
-    // the cheap test first: only colliders that count are placed and measured
-    const auto overlaps = [&](const ColliderState& c, const btTransform& pose) {
-        return counts(c.owner) && c.shape.OverlapsSphere(FromBullet(pose.getOrigin()),
-                                                         FromBullet(pose.getRotation()), centre, radius);
-    };
-    for (const btCollisionObject* object : objects) {
-        if (const BodyState* b = BodyOf(*object)) {
-            for (const ColliderState* p : b->parts) {
-                if (mask.Contains(p->layer) && overlaps(*p, b->body->getWorldTransform() * p->local)) {
-                    return true;
-                }
-            }
-        } else if (const ColliderState* c = StandaloneOf(*object)) {
-            if (mask.Contains(c->layer) && (hitTriggers || !c->trigger) &&
-                overlaps(*c, object->getWorldTransform())) {
-                return true;
-            }
-        }
-    }
-    return false;
+    contacts.Gather(dispatcher);
 }

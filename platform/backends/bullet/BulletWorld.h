@@ -1,13 +1,11 @@
 // platform/backends/bullet/BulletWorld.h — the Bullet dynamics world behind Physics: which bodies
-// and colliders are in it, how code's changes reach it, contact tracking and the queries.
+// and colliders are in it and how code's changes reach it, then the step. The pair rules, the
+// contacts and the queries each have a class of their own.
 #pragma once
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
-#include <utility>
 #include <vector>
 
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
@@ -16,77 +14,66 @@
 #include <BulletDynamics/ConstraintSolver/btSequentialImpulseConstraintSolver.h>
 #include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
 
-#include "platform/physics/Physics.h"
+#include "platform/backends/bullet/BulletContacts.h"
+#include "platform/backends/bullet/BulletPairRules.h"
+#include "platform/backends/bullet/BulletQueries.h"
+#include "platform/physics/PhysicsBackend.h"
 
 class BodyState;
 class Collider;
 class ColliderState;
 class Rigidbody;
 
-class BulletWorld {
+class BulletWorld final : public PhysicsBackend {
 public:
     BulletWorld();
-    ~BulletWorld();
+    ~BulletWorld() override;
     BulletWorld(const BulletWorld&) = delete;
     BulletWorld& operator=(const BulletWorld&) = delete;
 
-    // Solid pairs count as touching from this gap on, as in the solver's contact margin.
-    static constexpr float kContactOffset = 0.01f;
     // A body that may sleep does once it has stayed slower than these for two seconds.
     static constexpr float kSleepingSpeed = 0.05f; // units per second
     static constexpr float kSleepingTurn = 0.1f;   // radians per second
 
-    // bodies and colliders, from the components' hooks; joining takes effect at the next sync,
-    // leaving at once, so nothing in Bullet outlives what it stands for
-    std::unique_ptr<BodyState> MakeBody(Rigidbody& owner);
-    std::unique_ptr<ColliderState> MakeCollider(Collider& owner);
+    // PhysicsBackend
+    std::unique_ptr<PhysicsBody> MakeBody(Rigidbody& owner) override;
+    std::unique_ptr<PhysicsCollider> MakeCollider(Collider& owner) override;
+    void SetLayerCollision(int layerA, int layerB, bool collide) override;
+    bool LayersCollide(int layerA, int layerB) const override { return rules.LayersCollide(layerA, layerB); }
+    void IgnoreCollision(const Collider& a, const Collider& b, bool ignore) override;
+    bool IsIgnored(const Collider& a, const Collider& b) const override { return rules.IsIgnored(a, b); }
+    void Sync() override;
+    void Step(float seconds) override;
+    std::vector<ContactEvent> TakeEvents() override { return contacts.TakeEvents(); }
+    std::optional<RaycastHit> Raycast(const Vector3& origin, const Vector3& direction, float maxDistance,
+                                      LayerMask mask, bool hitTriggers) override {
+        return queries.Raycast(origin, direction, maxDistance, mask, hitTriggers);
+    }
+    std::vector<Collider*> OverlapSphere(const Vector3& centre, float radius, LayerMask mask,
+                                         bool hitTriggers) override {
+        return queries.OverlapSphere(centre, radius, mask, hitTriggers);
+    }
+    bool AnyOverlap(const Vector3& centre, float radius, LayerMask mask, bool hitTriggers,
+                    const std::function<bool(const Collider&)>& counts) override {
+        return queries.AnyOverlap(centre, radius, mask, hitTriggers, counts);
+    }
+
+    // bodies and colliders, from their states; joining takes effect at the next sync, leaving
+    // at once, so nothing in Bullet outlives what it stands for
     void Join(BodyState& body);
     void Leave(BodyState& body);
     void Join(ColliderState& collider);
     void Leave(ColliderState& collider);
-    void Forget(const Collider& collider); // it is about to be freed
+    void Forget(const Collider& collider) { rules.Forget(collider); }
     // Gives Bullet a body's settings now rather than at the next sync.
     void ApplySettings(BodyState& body);
     // A body in the world was given a force for the next step.
     void NoteForces() { forcesPending = true; }
-    // The Bullet body while it is in the simulation.
-    static btRigidBody* Simulated(const BodyState* body);
-
-    // pair rules
-    void SetLayerCollision(int layerA, int layerB, bool collide);
-    bool LayersCollide(int layerA, int layerB) const { return (matrix[layerA] >> layerB) & 1u; }
-    void IgnoreCollision(const Collider& a, const Collider& b, bool ignore);
-    bool IsIgnored(const Collider& a, const Collider& b) const;
-    // Whether Bullet should look at two collision objects at all.
-    bool PairAllowed(const btCollisionObject& a, const btCollisionObject& b) const;
-
-    // the step
-    void Sync();
-    void Step(float seconds);
-    std::vector<ContactEvent> TakeEvents() { return std::exchange(events, {}); }
-
-    // queries (the caller syncs first)
-    std::optional<RaycastHit> Raycast(const Vector3& origin, const Vector3& direction, float maxDistance,
-                                      LayerMask mask, bool hitTriggers);
-    std::vector<Collider*> OverlapSphere(const Vector3& centre, float radius, LayerMask mask,
-                                         bool hitTriggers);
-    bool AnyOverlap(const Vector3& centre, float radius, LayerMask mask, bool hitTriggers,
-                    const std::function<bool(const Collider&)>& counts);
 
     // for tests and benchmarks
     btDiscreteDynamicsWorld& Dynamics() { return *dynamics; }
-    std::size_t BodyCount() const { return bodies.size(); }
 
 private:
-    struct Touch {
-        std::uint64_t key; // the two colliders' epochs, lower first
-        ColliderState* a;
-        ColliderState* b;
-        const btPersistentManifold* manifold;
-        bool trigger;
-    };
-    struct Candidate; // a collider met by a query, with its world pose
-
     // membership
     void AssignColliders(bool posesMoved);
     void Assign(ColliderState& c);
@@ -105,48 +92,27 @@ private:
     // standalone colliders
     void SyncStandalone(ColliderState& c, bool posesMoved);
     void SetStandaloneFlags(ColliderState& c);
-    // pairs
     // Takes an object out and puts it back, so Bullet asks the pair rules again.
     void Refilter(BodyState& b);
     void Refilter(ColliderState& c);
     void Refilter(const Collider& collider);
-    ColliderState* ColliderAt(const btCollisionObject& object, int index) const;
-    void GatherContacts();
-    void Candidates(const std::vector<const btCollisionObject*>& objects, LayerMask mask, bool hitTriggers,
-                    std::vector<Candidate>& out) const;
-    // The colliders in the simulation on each layer, kept until one joins, leaves or moves layer.
-    const std::array<std::vector<ColliderState*>, 32>& CollidersByLayer();
-    // The colliders on the mask's layers whose broadphase boxes reach [low, high] and pass
-    // `reaches`, when the layers hold at most kDirectQueryLimit colliders (false otherwise).
-    bool DirectCandidates(LayerMask mask, bool hitTriggers, const btVector3& low, const btVector3& high,
-                          const std::function<bool(const btBroadphaseProxy&)>& reaches,
-                          std::vector<Candidate>& out);
-    static constexpr std::size_t kDirectQueryLimit = 48;
 
     // Bullet, in the order it must be built (and the reverse order it is freed)
     btDefaultCollisionConfiguration configuration;
     btCollisionDispatcher dispatcher{&configuration};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    std::unique_ptr<btOverlapFilterCallback> filter;
+    BulletPairRules rules;
     std::unique_ptr<btDiscreteDynamicsWorld> dynamics;
 
     std::vector<BodyState*> bodies;        // joined, in joining order
     std::vector<ColliderState*> colliders; // joined, in joining order
-    std::array<std::vector<ColliderState*>, 32> byLayer;
-    bool layersDirty = true;
+    BulletContacts contacts;
+    BulletQueries queries{broadphase, colliders};
     bool membershipDirty = false;
     unsigned long long syncedPoseChanges = ~0ull; // Transform::PoseChanges() after the last sync
     bool iterationsDirty = true;
     bool forcesPending = false; // forces added since the last sync
     std::uint32_t nextSerial = 0;
     std::uint32_t nextEpoch = 0;
-
-    std::array<std::uint32_t, 32> matrix;
-    std::set<std::pair<std::uint64_t, std::uint64_t>> ignored; // collider handle pairs, lower first
-
-    std::vector<Touch> touches;          // this step's, sorted by key
-    std::vector<std::uint64_t> touching; // the last step's keys, sorted
-    std::vector<std::uint64_t> touchingNext;
-    std::vector<ContactEvent> events;
 };

@@ -8,11 +8,12 @@
 
 #include "platform/backends/bullet/PoseStamp.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/PhysicsCollider.h"
 
 class BodyState;
 class BulletWorld;
 
-class ColliderState {
+class ColliderState final : public PhysicsCollider {
 public:
     // How the collider takes part: in a body's shape, or as a collision object of its own that
     // stands still (no body) or is carried along by a body (triggers, children on other layers).
@@ -20,8 +21,22 @@ public:
 
     ColliderState(Collider& owner, BulletWorld& world, std::uint32_t serial)
         : owner(owner), world(world), serial(serial) {}
-    ColliderState(const ColliderState&) = delete;
-    ColliderState& operator=(const ColliderState&) = delete;
+
+    // The standalone collider a collision object stands for, if it stands for one.
+    static const ColliderState* Of(const btCollisionObject& object);
+    // The collider behind one side of a contact: a standalone collider, or a body's part (by its
+    // child index when the body's shape is a compound).
+    static ColliderState* At(const btCollisionObject& object, int childIndex);
+    static constexpr int kUserIndex = 2; // a collision object's user index for standalone colliders
+
+    // PhysicsCollider
+    bool Joined() const override { return joined; }
+    void Join() override;
+    void Leave() override;
+    void Forget() override;
+
+    // Makes Bullet's shape for `shape` as it stands.
+    void MakeCollisionShape();
 
     Collider& owner;
     BulletWorld& world;
