@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/RunOutputs.h"
+#include "platform/backends/bullet/BulletBackend.h"
 #include "platform/engine/Engine.h"
 #include "support/Cli.h"
 
@@ -27,7 +28,7 @@ class RunOutputsDumps : public ::testing::TestWithParam<DumpCase> {};
 
 TEST_P(RunOutputsDumps, DescribeTheSceneOnlyForALineTheyWrite) {
     const DumpCase& c = GetParam();
-    Engine engine;
+    Engine engine{MakeBulletBackend()};
     RunOptions options;
     const std::string file = MakeTempDir("dumps") + "/dump.jsonl";
     if (c.dumpFile) {
