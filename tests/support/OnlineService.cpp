@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <thread>
@@ -57,16 +56,10 @@ OnlineService::OnlineService(const LeaderboardDatabase& database, std::vector<st
                                           database.ConnectionString()};
     arguments.insert(arguments.end(), options.begin(), options.end());
     pid = Spawn(arguments, logPath);
-    const std::regex listening(R"(listening on (https?://[^ :]+:(\d+)))");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
-        std::smatch found;
-        const std::string log = Log();
-        if (std::regex_search(log, found, listening)) {
-            url = found[1];
-            port = std::stoi(found[2]);
+        if (ReadListeningUrl(Log()))
             return;
-        }
         int status = 0;
         if (::waitpid(pid, &status, WNOHANG) == pid) {
             pid = -1;
@@ -77,6 +70,25 @@ OnlineService::OnlineService(const LeaderboardDatabase& database, std::vector<st
     }
     Kill();
     throw std::runtime_error("pullstar-leaderboard did not start within 60 s: " + Log());
+}
+
+// The service's start line: "... listening on http://127.0.0.1:PORT ..."
+bool OnlineService::ReadListeningUrl(const std::string& log) {
+    const std::string marker = "listening on ";
+    const size_t start = log.find(marker);
+    if (start == std::string::npos)
+        return false;
+    const size_t first = start + marker.size();
+    const size_t end = log.find_first_of(" \n", first);
+    if (end == std::string::npos)
+        return false;
+    const std::string found = log.substr(first, end - first);
+    const size_t colon = found.rfind(':');
+    if (found.rfind("http", 0) != 0 || colon == std::string::npos || colon + 1 == found.size())
+        return false;
+    url = found;
+    port = std::stoi(found.substr(colon + 1));
+    return true;
 }
 
 OnlineService::~OnlineService() {

@@ -35,6 +35,7 @@ public:
 
 private:
     int Wait();
+    bool ReadListeningUrl(const std::string& log);
 
     std::string logPath;
     std::string url;
