@@ -85,9 +85,9 @@ std::optional<int> RunSetup::Prepare(const std::string& executablePath, const Re
     }
     ConnectLog(outputs);
 
-    const std::string assets = FindAssetsDir(executablePath, options.assets);
-    const std::string scenePath = options.scene.empty() ? assets + "/scenes/game.json" : options.scene;
     try {
+        const std::string assets = FindAssetsDir(executablePath, options.assets);
+        const std::string scenePath = options.scene.empty() ? assets + "/scenes/game.json" : options.scene;
         if (!options.inputScript.empty()) {
             script = InputScript::Load(options.inputScript);
         }
