@@ -86,7 +86,7 @@ std::optional<int> RunSetup::Prepare(const std::string& executablePath, const Re
     ConnectLog(outputs);
 
     try {
-        const std::string assets = FindAssetsDir(executablePath, options.assets);
+        assets = FindAssetsDir(executablePath, options.assets);
         const std::string scenePath = options.scene.empty() ? assets + "/scenes/game.json" : options.scene;
         if (!options.inputScript.empty()) {
             script = InputScript::Load(options.inputScript);

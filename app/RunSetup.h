@@ -40,6 +40,7 @@ public:
     unsigned long long Seed() const { return seed; }
     Autoplayer* Bot() const { return bot.get(); }
     const InputScript& Script() const { return script; }
+    const std::string& AssetsDir() const { return assets; }
 
 private:
     void ConnectLog(RunOutputs& outputs);
@@ -51,4 +52,5 @@ private:
     std::unique_ptr<Autoplayer> bot;
     InputScript script;
     std::shared_ptr<SceneLoader> loader;
+    std::string assets;
 };

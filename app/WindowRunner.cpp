@@ -116,6 +116,7 @@ bool WindowRun::OpenWindow() {
     }
     try {
         GlRenderer::Options drawing;
+        drawing.fontPath = capture.Options().font;
         if (capturing) {
             drawing.width = kScreenWidth; // screenshots have the size of the game's own screen
             drawing.height = kScreenHeight;
@@ -139,7 +140,14 @@ std::optional<int> WindowRun::Start(const std::string& executablePath) {
     if (!OpenWindow()) {
         return 2;
     }
-    return setup.Prepare(executablePath, nullptr, outputs);
+    if (const std::optional<int> failed = setup.Prepare(executablePath, nullptr, outputs)) {
+        return failed;
+    }
+    std::string error;
+    if (!window->SetIcon(setup.AssetsDir() + "/icons/pullstar-64.png", error)) {
+        std::fprintf(stderr, "pullstar: %s; the window has no icon\n", error.c_str());
+    }
+    return std::nullopt;
 }
 
 bool WindowRun::KeepsGoing() {

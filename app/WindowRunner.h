@@ -15,6 +15,7 @@ struct WindowOptions {
     long long screenshotFrame = 1;
     std::string screenshotTag;
     bool fullscreen = false;
+    std::string font; // --font FILE: the text's font instead of the one fontconfig finds
 };
 
 // Whether this build has a window and there is a display to show it on.

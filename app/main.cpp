@@ -44,6 +44,8 @@ int main(int argc, char** argv) {
     app.add_option("--screenshot-tag", window.screenshotTag,
                    "Count --screenshot-frame from the first frame that holds an object with this tag");
     app.add_flag("--fullscreen", window.fullscreen, "Start fullscreen (F11 switches)");
+    app.add_option("--font", window.font,
+                   "TrueType or OpenType FILE to draw the text with, instead of the one fontconfig finds");
     app.add_flag("--autoplay", options.autoplay,
                  "Let the bot play: it presses the menu controls and taps the screen");
     app.add_option("--games", options.games, "With --autoplay: end the run after N games")

@@ -7,7 +7,7 @@
 #if PULLSTAR_HAS_WINDOW
 #include "platform/backends/gl/DrawnColor.h"
 #include "platform/backends/gl/FontAtlas.h"
-#include "platform/backends/gl/GlRenderer.h"
+#include "platform/backends/gl/FontFinder.h"
 #include "platform/backends/sdl/ScreenFit.h"
 
 namespace {
@@ -85,7 +85,9 @@ class Font : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         std::string error;
-        font = FontAtlas::Load(GlRenderer::DefaultFontPath(), error);
+        const std::optional<FontAtlas::Source> found = FontFinder::Default();
+        ASSERT_TRUE(found) << "fontconfig finds no font";
+        font = FontAtlas::Load(*found, error); // no fallbacks: what one font lacks is a box
         ASSERT_TRUE(font) << error;
     }
     static void TearDownTestSuite() { font.reset(); }
@@ -112,11 +114,9 @@ TEST_F(Font, TextIsBrokenAtSpacesToFitItsWidth) {
         << "a word wider than the line keeps a line of its own";
 }
 
-TEST_F(Font, WidthsScaleWithSizeAndUnknownGlyphsShowAsAQuestionMark) {
+TEST_F(Font, WidthsScaleWithSize) {
     EXPECT_NEAR(font->Width("HIGH SCORE", 64.0f), 2.0f * font->Width("HIGH SCORE", 32.0f), 0.01f);
     EXPECT_GT(font->LineHeight(48.0f), font->Ascent(48.0f));
-    EXPECT_FALSE(font->HasGlyph(U'\U0001F600'));
-    EXPECT_FLOAT_EQ(font->Width("\xF0\x9F\x98\x80", 32.0f), font->Width("?", 32.0f)) << "an emoji";
     EXPECT_TRUE(font->HasGlyph(U'×'));
     EXPECT_TRUE(font->HasGlyph(U'é'));
 }

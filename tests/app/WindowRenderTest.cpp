@@ -12,11 +12,14 @@
 #include "platform/render/MeshFilter.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleSystem.h"
+#include "platform/ui/Text.h"
 #include "platform/ui/UIElement.h"
 #include "platform/ui/UISystem.h"
 #include "support/TestWorld.h"
 
 #if PULLSTAR_HAS_WINDOW
+#include "platform/backends/gl/FontAtlas.h"
+
 namespace {
 
 // The camera looks down at the origin from 8 up and 8 back; the background is its own colour.
@@ -237,7 +240,7 @@ TEST_F(WindowRender, ALabelIsWrittenInsideItsRectangleOnly) {
     world.Load(R"({"objects": [{"name": "Label", "components": [
       {"type": "UIElement", "position": [200, 300], "size": [880, 120]},
       {"type": "Text", "text": "PULLSTAR", "fontSize": 96, "color": [1, 1, 1, 1]}]}]})");
-    ASSERT_TRUE(rig->Renderer().HasFont());
+    ASSERT_TRUE(rig->Renderer().Font().HasGlyph(U'P'));
     const Image frame = Draw();
     int inside = 0, outside = 0;
     for (int y = 0; y < frame.height; ++y) {
@@ -398,6 +401,30 @@ TEST_F(WindowRender, AnAdvertCoversTheWholeScreen) {
         lettering += frame.Pixel(x, DrawingRig::PixelY(320)).r > 150;
     }
     EXPECT_GT(lettering, 10) << "its line is written across the middle";
+}
+
+// Drawn on screen: a name in another script is not the question marks it once was.
+TEST_F(WindowRender, ANameInAnotherScriptIsDrawnAsItsOwnLettersOrBoxes) {
+    const auto draw = [&](const std::string& text) {
+        world.Load(R"({"objects": [{"name": "Label", "components": [
+          {"type": "UIElement", "position": [200, 300], "size": [880, 120]},
+          {"type": "Text", "text": "", "fontSize": 96, "color": [1, 1, 1, 1]}]}]})");
+        world.Get<Text>("Label").text = text;
+        const Image frame = Draw();
+        int bright = 0;
+        for (int y = 0; y < frame.height; ++y) {
+            for (int x = 0; x < frame.width; ++x) {
+                bright += frame.Pixel(x, y).r > 200;
+            }
+        }
+        return std::make_pair(frame.rgba, bright);
+    };
+    const auto name = draw("Иван");
+    EXPECT_GT(name.second, 500);
+    EXPECT_NE(name.first, draw("????").first);
+    const auto han = draw("李雷");
+    EXPECT_GT(han.second, 200) << "boxes (or the glyphs of a font that has them), never blank";
+    EXPECT_NE(han.first, draw("??").first);
 }
 
 } // namespace

@@ -13,8 +13,8 @@ namespace fs = std::filesystem;
 
 std::string MakeTempDir(const std::string& label) {
     static std::atomic<int> counter{0};
-    const fs::path dir = fs::temp_directory_path() /
-                         ("pullstar-" + label + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    const fs::path dir = fs::temp_directory_path() / ("pullstar-" + label + "-" + std::to_string(::getpid()) +
+                                                      "-" + std::to_string(counter++));
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir.string();
@@ -27,12 +27,16 @@ std::string WriteTempFile(const std::string& name, const std::string& content) {
 }
 
 CliResult RunPullstar(const std::string& args) {
+    return RunPullstarAt(PULLSTAR_BINARY, args);
+}
+
+CliResult RunPullstarAt(const std::string& binary, const std::string& args) {
     const fs::path dir = MakeTempDir("cli");
     const std::string outFile = (dir / "out").string();
     const std::string errFile = (dir / "err").string();
     // a data home of its own, so no test ever reads or writes the user's settings
-    const std::string command = "XDG_DATA_HOME=" + (dir / "data").string() + " " + std::string(PULLSTAR_BINARY) +
-                                " " + args + " </dev/null >" + outFile + " 2>" + errFile;
+    const std::string command = "XDG_DATA_HOME=" + (dir / "data").string() + " " + binary + " " + args +
+                                " </dev/null >" + outFile + " 2>" + errFile;
     const int status = std::system(command.c_str());
     const auto slurp = [](const std::string& path) {
         std::ifstream in(path, std::ios::binary);

@@ -11,6 +11,8 @@ struct CliResult {
 // Runs `pullstar ARGS` (ARGS as a shell would split them) with a fresh data home of its own, and
 // collects its exit code and output.
 CliResult RunPullstar(const std::string& args);
+// The same for another copy of the binary (an installed one, say).
+CliResult RunPullstarAt(const std::string& binary, const std::string& args);
 // A fresh, empty directory under the system's temporary directory.
 std::string MakeTempDir(const std::string& label);
 // Writes a file into a fresh temporary directory and returns its path.

@@ -18,9 +18,14 @@ constexpr int kPadding = 6;        // texels of distance field around each glyph
 constexpr unsigned char kOnEdge = 128;
 constexpr float kDistanceScale = float(kOnEdge) / float(kPadding);
 constexpr int kAtlasWidth = 1024;
+// 4 MB of atlas: room for about a thousand glyphs beyond the common set; any more are boxes
+constexpr int kMaxAtlasHeight = 4096;
+// so many fallback fonts opened at most, however many scripts the texts hold
+constexpr std::size_t kMaxFaces = 8;
 
-// What the game's texts use: ASCII, Latin-1 and a few signs for labels and hints.
-std::vector<char32_t> CodePoints() {
+// What the game's own texts use, baked at once: ASCII, Latin-1 and a few signs for labels and
+// hints. Everything else (names in other scripts) is baked when it first shows.
+std::vector<char32_t> CommonSet() {
     std::vector<char32_t> points;
     for (char32_t c = 32; c < 127; ++c) {
         points.push_back(c);
@@ -34,112 +39,261 @@ std::vector<char32_t> CodePoints() {
     }
     return points;
 }
+
+// Characters that take no room of their own and never need a box.
+bool IsInvisible(char32_t c) {
+    return c == U' ' || c == U'\u00A0' || (c >= 0x200B && c <= 0x200F) || c == 0xFEFF;
+}
+
+// Signed distance (negative inside) from a point to an axis-aligned box about the origin.
+float BoxDistance(float x, float y, float halfWidth, float halfHeight) {
+    const float dx = std::abs(x) - halfWidth, dy = std::abs(y) - halfHeight;
+    const float outside = std::hypot(std::max(dx, 0.0f), std::max(dy, 0.0f));
+    return outside + std::min(std::max(dx, dy), 0.0f);
+}
 } // namespace
 
-struct FontAtlas::Impl {
-    std::vector<unsigned char> file;
+struct FontAtlas::Face {
+    Source source;
+    std::string file;
     stbtt_fontinfo info{};
     float scale = 1.0f; // font units to base-size pixels
 };
 
-FontAtlas::FontAtlas() : impl(std::make_unique<Impl>()) {}
+struct FontAtlas::Baked {
+    char32_t codePoint = 0;
+    Glyph glyph;
+    std::vector<unsigned char> bitmap;
+    int w = 0, h = 0;
+};
+
+// The face at `source`, or none with the reason.
+std::unique_ptr<FontAtlas::Face> FontAtlas::OpenFace(const Source& source, std::string& error) {
+    RegularFile::Contents contents = RegularFile::Read(source.path, kMaxFontBytes);
+    if (!contents.Ok()) {
+        error = contents.error;
+        return nullptr;
+    }
+    auto face = std::make_unique<FontAtlas::Face>();
+    face->source = source;
+    face->file = std::move(contents.bytes);
+    const auto* data = reinterpret_cast<const unsigned char*>(face->file.data());
+    const int offset = face->file.empty() ? -1 : stbtt_GetFontOffsetForIndex(data, source.index);
+    if (offset < 0 || !stbtt_InitFont(&face->info, data, offset)) {
+        error = source.path + ": not a TrueType or OpenType font";
+        return nullptr;
+    }
+    face->scale = stbtt_ScaleForMappingEmToPixels(&face->info, kBaseSize);
+    return face;
+}
+
+FontAtlas::FontAtlas() = default;
 FontAtlas::~FontAtlas() = default;
 
-std::unique_ptr<FontAtlas> FontAtlas::Load(const std::string& path, std::string& error) {
-    const RegularFile::Contents font = RegularFile::Read(path, kMaxFontBytes);
-    if (!font.Ok()) {
-        error = font.error;
+std::unique_ptr<FontAtlas> FontAtlas::Load(const Source& font, std::string& error, Fallbacks fallbacks) {
+    std::unique_ptr<Face> face = OpenFace(font, error);
+    if (!face) {
         return nullptr;
     }
     std::unique_ptr<FontAtlas> atlas(new FontAtlas());
-    atlas->impl->file.assign(font.bytes.begin(), font.bytes.end());
-    const unsigned char* data = atlas->impl->file.data();
-    const int offset = atlas->impl->file.empty() ? -1 : stbtt_GetFontOffsetForIndex(data, 0);
-    if (offset < 0 || !stbtt_InitFont(&atlas->impl->info, data, offset)) {
-        error = path + ": not a TrueType font";
-        return nullptr;
-    }
-    atlas->Bake();
+    atlas->faces.push_back(std::move(face));
+    atlas->fallbacks = std::move(fallbacks);
+    atlas->SetMetrics();
+    atlas->BakeCommonSet();
     return atlas;
 }
 
-void FontAtlas::Bake() {
-    stbtt_fontinfo& info = impl->info;
-    impl->scale = stbtt_ScaleForMappingEmToPixels(&info, kBaseSize);
-    int a = 0, d = 0, g = 0;
-    stbtt_GetFontVMetrics(&info, &a, &d, &g);
-    ascent = a * impl->scale;
-    descent = d * impl->scale;
-    lineGap = g * impl->scale;
+std::unique_ptr<FontAtlas> FontAtlas::BoxesOnly() {
+    std::unique_ptr<FontAtlas> atlas(new FontAtlas());
+    atlas->SetMetrics();
+    atlas->BakeCommonSet();
+    return atlas;
+}
 
-    struct Baked {
-        char32_t codePoint;
-        Glyph glyph;
-        std::vector<unsigned char> bitmap;
-        int w, h;
-    };
-    std::vector<Baked> baked;
-    for (const char32_t c : CodePoints()) {
-        const int index = stbtt_FindGlyphIndex(&info, static_cast<int>(c));
-        if (index == 0 && c != U' ') {
-            continue; // not in the font: falls back to '?'
-        }
-        Baked b{c, {}, {}, 0, 0};
-        int advance = 0, bearing = 0;
-        stbtt_GetGlyphHMetrics(&info, index, &advance, &bearing);
-        b.glyph.advance = advance * impl->scale;
-        int xoff = 0, yoff = 0;
-        unsigned char* sdf = stbtt_GetGlyphSDF(&info, impl->scale, index, kPadding, kOnEdge, kDistanceScale,
-                                               &b.w, &b.h, &xoff, &yoff);
-        if (sdf) {
-            b.bitmap.assign(sdf, sdf + b.w * b.h);
-            stbtt_FreeSDF(sdf, nullptr);
-            b.glyph.xOffset = float(xoff);
-            b.glyph.yOffset = float(yoff);
-            b.glyph.width = float(b.w);
-            b.glyph.height = float(b.h);
-        }
-        baked.push_back(std::move(b));
+void FontAtlas::SetMetrics() {
+    if (faces.empty()) {
+        ascent = 0.8f * kBaseSize; // a typical sans-serif's proportions
+        descent = -0.2f * kBaseSize;
+        lineGap = 0.0f;
+        return;
     }
+    const Face& main = *faces.front();
+    int a = 0, d = 0, g = 0;
+    stbtt_GetFontVMetrics(&main.info, &a, &d, &g);
+    ascent = a * main.scale;
+    descent = d * main.scale;
+    lineGap = g * main.scale;
+}
 
-    // shelf packing, tallest first so the shelves stay tight
+void FontAtlas::BakeCommonSet() {
+    atlasWidth = kAtlasWidth;
+    atlasHeight = 64;
+    pixels.assign(static_cast<std::size_t>(atlasWidth) * atlasHeight, 0);
+    std::vector<Baked> baked;
+    for (const char32_t c : CommonSet()) {
+        if (std::optional<Baked> b = BakeFromFaces(c)) {
+            baked.push_back(std::move(*b));
+        }
+    }
+    // tallest first so that the shelves stay tight
     std::vector<Baked*> order;
     for (Baked& b : baked) {
         order.push_back(&b);
     }
     std::sort(order.begin(), order.end(), [](const Baked* l, const Baked* r) { return l->h > r->h; });
-    struct Place {
-        int x, y;
-    };
-    std::unordered_map<char32_t, Place> places;
-    int x = 1, y = 1, shelf = 0;
-    for (const Baked* b : order) {
-        if (x + b->w + 1 > kAtlasWidth) {
-            x = 1;
-            y += shelf + 1;
-            shelf = 0;
-        }
-        places[b->codePoint] = {x, y};
-        x += b->w + 1;
-        shelf = std::max(shelf, b->h);
+    for (Baked* b : order) {
+        Place(*b);
     }
-    int height = 64;
-    while (height < y + shelf + 1) {
+    BakeBox();
+    for (const Baked& b : baked) {
+        glyphs[b.codePoint] = b.glyph;
+    }
+    for (const char32_t c : CommonSet()) {
+        glyphs.try_emplace(c, box);
+    }
+    ++revision;
+}
+
+// A hollow rectangle the size of a capital letter, baked as a distance field like any glyph.
+void FontAtlas::BakeBox() {
+    const float width = 0.55f * kBaseSize, height = 0.7f * kBaseSize, stroke = 0.07f * kBaseSize;
+    const float margin = 0.08f * kBaseSize;
+    Baked b;
+    b.w = int(std::ceil(width)) + 2 * kPadding;
+    b.h = int(std::ceil(height)) + 2 * kPadding;
+    b.bitmap.resize(std::size_t(b.w) * b.h);
+    for (int row = 0; row < b.h; ++row) {
+        for (int col = 0; col < b.w; ++col) {
+            const float x = col + 0.5f - b.w * 0.5f, y = row + 0.5f - b.h * 0.5f;
+            const float outer = BoxDistance(x, y, width * 0.5f, height * 0.5f);
+            const float inner = BoxDistance(x, y, width * 0.5f - stroke, height * 0.5f - stroke);
+            const float distance = std::max(outer, -inner); // negative on the stroke
+            const float value = float(kOnEdge) - distance * kDistanceScale;
+            b.bitmap[std::size_t(row) * b.w + col] =
+                static_cast<unsigned char>(std::clamp(value, 0.0f, 255.0f));
+        }
+    }
+    b.glyph.xOffset = margin - kPadding;
+    b.glyph.yOffset = -height - kPadding;
+    b.glyph.width = float(b.w);
+    b.glyph.height = float(b.h);
+    b.glyph.advance = width + 2.0f * margin;
+    b.glyph.face = -1;
+    Place(b);
+    box = b.glyph;
+}
+
+int FontAtlas::FaceWith(char32_t codePoint) {
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+        if (stbtt_FindGlyphIndex(&faces[i]->info, static_cast<int>(codePoint)) != 0) {
+            return int(i);
+        }
+    }
+    if (!fallbacks || faces.size() >= kMaxFaces || faces.empty()) {
+        return -1;
+    }
+    const std::optional<Source> found = fallbacks(codePoint);
+    if (!found) {
+        return -1;
+    }
+    const int face = OpenFallback(*found);
+    if (face < 0 || stbtt_FindGlyphIndex(&faces[face]->info, static_cast<int>(codePoint)) == 0) {
+        return -1; // the font said to have it does not
+    }
+    return face;
+}
+
+int FontAtlas::OpenFallback(const Source& source) {
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+        if (faces[i]->source.path == source.path && faces[i]->source.index == source.index) {
+            return int(i);
+        }
+    }
+    std::string error;
+    std::unique_ptr<Face> face = OpenFace(source, error);
+    if (!face) {
+        return -1;
+    }
+    faces.push_back(std::move(face));
+    return int(faces.size()) - 1;
+}
+
+std::optional<FontAtlas::Baked> FontAtlas::BakeFromFaces(char32_t codePoint) {
+    const int faceIndex = IsInvisible(codePoint) && !faces.empty() ? 0 : FaceWith(codePoint);
+    if (faceIndex < 0) {
+        if (!IsInvisible(codePoint)) {
+            return std::nullopt;
+        }
+        Baked space; // no font at all: a space is still as wide as one
+        space.codePoint = codePoint;
+        space.glyph.advance = 0.28f * kBaseSize;
+        space.glyph.face = -2;
+        return space;
+    }
+    const Face& face = *faces[faceIndex];
+    Baked b;
+    b.codePoint = codePoint;
+    b.glyph.face = faceIndex;
+    b.glyph.index = stbtt_FindGlyphIndex(&face.info, static_cast<int>(codePoint));
+    int advance = 0, bearing = 0;
+    stbtt_GetGlyphHMetrics(&face.info, b.glyph.index, &advance, &bearing);
+    b.glyph.advance = advance * face.scale;
+    int xoff = 0, yoff = 0;
+    unsigned char* sdf = stbtt_GetGlyphSDF(&face.info, face.scale, b.glyph.index, kPadding, kOnEdge,
+                                           kDistanceScale, &b.w, &b.h, &xoff, &yoff);
+    if (sdf) {
+        b.bitmap.assign(sdf, sdf + b.w * b.h);
+        stbtt_FreeSDF(sdf, nullptr);
+        b.glyph.xOffset = float(xoff);
+        b.glyph.yOffset = float(yoff);
+        b.glyph.width = float(b.w);
+        b.glyph.height = float(b.h);
+    }
+    return b;
+}
+
+// Puts the bitmap on the current shelf, or on a new one, growing the atlas as far as it may.
+bool FontAtlas::Place(Baked& b) {
+    if (shelfX + b.w + 1 > atlasWidth) {
+        shelfX = 1;
+        shelfY += shelfHeight + 1;
+        shelfHeight = 0;
+    }
+    int height = atlasHeight;
+    while (height < shelfY + b.h + 1 && height < kMaxAtlasHeight) {
         height *= 2;
     }
-    atlasWidth = kAtlasWidth;
-    atlasHeight = height;
-    pixels.assign(static_cast<std::size_t>(atlasWidth) * atlasHeight, 0);
-    for (Baked& b : baked) {
-        const Place p = places[b.codePoint];
-        for (int row = 0; row < b.h; ++row) {
-            std::copy_n(b.bitmap.begin() + row * b.w, b.w, pixels.begin() + (p.y + row) * atlasWidth + p.x);
+    if (height < shelfY + b.h + 1) {
+        return false;
+    }
+    if (height != atlasHeight) {
+        atlasHeight = height; // rows are appended below: what is placed keeps its texels
+        pixels.resize(std::size_t(atlasWidth) * atlasHeight, 0);
+    }
+    for (int row = 0; row < b.h; ++row) {
+        std::copy_n(b.bitmap.begin() + std::size_t(row) * b.w, b.w,
+                    pixels.begin() + std::size_t(shelfY + row) * atlasWidth + shelfX);
+    }
+    b.glyph.x = shelfX;
+    b.glyph.y = shelfY;
+    shelfX += b.w + 1;
+    shelfHeight = std::max(shelfHeight, b.h);
+    return true;
+}
+
+void FontAtlas::Prepare(std::string_view utf8) {
+    bool changed = false;
+    for (const char32_t c : DecodeUtf8(utf8)) {
+        if (glyphs.contains(c)) {
+            continue;
         }
-        b.glyph.u0 = float(p.x) / atlasWidth;
-        b.glyph.v0 = float(p.y) / atlasHeight;
-        b.glyph.u1 = float(p.x + b.w) / atlasWidth;
-        b.glyph.v1 = float(p.y + b.h) / atlasHeight;
-        glyphs[b.codePoint] = b.glyph;
+        std::optional<Baked> b = BakeFromFaces(c);
+        const bool placed = b && Place(*b);
+        glyphs[c] = placed ? b->glyph : box;
+        changed = changed || placed;
+    }
+    if (changed) {
+        ++revision;
     }
 }
 
@@ -151,12 +305,25 @@ const FontAtlas::Glyph& FontAtlas::Find(char32_t codePoint) const {
     if (const auto it = glyphs.find(codePoint); it != glyphs.end()) {
         return it->second;
     }
-    return glyphs.at(U'?');
+    return box;
 }
 
-float FontAtlas::Kerning(char32_t left, char32_t right) const {
-    return stbtt_GetCodepointKernAdvance(&impl->info, static_cast<int>(left), static_cast<int>(right)) *
-           impl->scale;
+bool FontAtlas::HasGlyph(char32_t codePoint) const {
+    const auto it = glyphs.find(codePoint);
+    return it != glyphs.end() && it->second.face >= 0;
+}
+
+std::string FontAtlas::SourceOf(char32_t codePoint) const {
+    const auto it = glyphs.find(codePoint);
+    return it != glyphs.end() && it->second.face >= 0 ? faces[it->second.face]->source.path : std::string();
+}
+
+float FontAtlas::Kerning(const Glyph& left, const Glyph& right) const {
+    if (left.face < 0 || left.face != right.face) {
+        return 0.0f;
+    }
+    const Face& face = *faces[left.face];
+    return stbtt_GetGlyphKernAdvance(&face.info, left.index, right.index) * face.scale;
 }
 
 float FontAtlas::Ascent(float size) const {
@@ -169,13 +336,14 @@ float FontAtlas::LineHeight(float size) const {
 
 float FontAtlas::Width(std::string_view utf8, float size) const {
     float width = 0.0f;
-    char32_t previous = 0;
+    const Glyph* previous = nullptr;
     for (const char32_t c : DecodeUtf8(utf8)) {
+        const Glyph& g = Find(c);
         if (previous) {
-            width += Kerning(previous, c);
+            width += Kerning(*previous, g);
         }
-        width += Find(c).advance;
-        previous = c;
+        width += g.advance;
+        previous = &g;
     }
     return width * size / kBaseSize;
 }
@@ -209,20 +377,22 @@ std::vector<std::string> FontAtlas::Wrap(std::string_view utf8, float size, floa
 void FontAtlas::LayoutLine(std::string_view utf8, float size, float x, float baseline,
                            std::vector<Quad>& out) const {
     const float k = size / kBaseSize;
+    const float u = 1.0f / float(atlasWidth), v = 1.0f / float(atlasHeight);
     float pen = x;
-    char32_t previous = 0;
+    const Glyph* previous = nullptr;
     for (const char32_t c : DecodeUtf8(utf8)) {
-        if (previous) {
-            pen += Kerning(previous, c) * k;
-        }
         const Glyph& g = Find(c);
+        if (previous) {
+            pen += Kerning(*previous, g) * k;
+        }
         if (g.width > 0.0f) {
             const float x0 = pen + g.xOffset * k;
             const float y0 = baseline + g.yOffset * k;
-            out.push_back({x0, y0, x0 + g.width * k, y0 + g.height * k, g.u0, g.v0, g.u1, g.v1});
+            out.push_back({x0, y0, x0 + g.width * k, y0 + g.height * k, float(g.x) * u, float(g.y) * v,
+                           (float(g.x) + g.width) * u, (float(g.y) + g.height) * v});
         }
         pen += g.advance * k;
-        previous = c;
+        previous = &g;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <epoxy/gl.h>
 
 #include "platform/backends/gl/FontAtlas.h"
+#include "platform/backends/gl/FontFinder.h"
 #include "platform/backends/gl/GlFrameTarget.h"
 #include "platform/backends/gl/GlMeshPass.h"
 #include "platform/backends/gl/GlParticlePass.h"
@@ -44,30 +45,48 @@ struct GlRenderer::Passes {
     GlUiPass ui;
     std::unique_ptr<FontAtlas> font;
     unsigned atlasTexture = 0;
+    int uploadedRevision = -1;
 };
 
-std::string GlRenderer::DefaultFontPath() {
-    return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+namespace {
+// The asked-for font, else the one fontconfig finds, else boxes: text never goes blank. Whatever
+// could not be used is said in one line.
+std::unique_ptr<FontAtlas> OpenFont(const GlRenderer::Options& options) {
+    const FontAtlas::Fallbacks fallbacks =
+        options.fallbackFonts ? FontFinder::Covering : FontAtlas::Fallbacks();
+    std::string problem;
+    if (!options.fontPath.empty()) {
+        if (auto font = FontAtlas::Load({options.fontPath, 0}, problem, fallbacks)) {
+            return font;
+        }
+    }
+    const std::optional<FontAtlas::Source> found = FontFinder::Default();
+    std::string error;
+    if (found) {
+        if (auto font = FontAtlas::Load(*found, error, fallbacks)) {
+            if (!problem.empty()) {
+                EngineMessage(problem + "; drawing text with " + found->path);
+            }
+            return font;
+        }
+    } else {
+        error = "fontconfig finds no font";
+    }
+    EngineMessage((problem.empty() ? "" : problem + "; ") + error + "; text is drawn as boxes");
+    return FontAtlas::BoxesOnly();
 }
+} // namespace
 
 GlRenderer::GlRenderer(const Options& o) : options(o), es(!epoxy_is_desktop_gl()) {
     passes = std::make_unique<Passes>(es);
-    std::string error;
-    passes->font = FontAtlas::Load(options.fontPath, error);
-    if (!passes->font) {
-        EngineMessage(error + "; text is not drawn");
-    } else {
-        const FontAtlas& font = *passes->font;
-        glGenTextures(1, &passes->atlasTexture);
-        glBindTexture(GL_TEXTURE_2D, passes->atlasTexture);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font.AtlasWidth(), font.AtlasHeight(), 0, GL_RED,
-                     GL_UNSIGNED_BYTE, font.Pixels().data());
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    }
+    passes->font = OpenFont(options);
+    glGenTextures(1, &passes->atlasTexture);
+    glBindTexture(GL_TEXTURE_2D, passes->atlasTexture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    UploadAtlas();
     passes->target.Ensure(options.width, options.height, options.samples);
 }
 
@@ -77,8 +96,21 @@ GlRenderer::~GlRenderer() {
     }
 }
 
-bool GlRenderer::HasFont() const {
-    return passes->font != nullptr;
+const FontAtlas& GlRenderer::Font() const {
+    return *passes->font;
+}
+
+// The atlas again, after a text brought glyphs it did not hold.
+void GlRenderer::UploadAtlas() {
+    const FontAtlas& font = *passes->font;
+    if (font.Revision() == passes->uploadedRevision) {
+        return;
+    }
+    glBindTexture(GL_TEXTURE_2D, passes->atlasTexture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font.AtlasWidth(), font.AtlasHeight(), 0, GL_RED, GL_UNSIGNED_BYTE,
+                 font.Pixels().data());
+    passes->uploadedRevision = font.Revision();
 }
 
 void GlRenderer::SetFrameSize(int width, int height) {
@@ -124,16 +156,19 @@ void GlRenderer::Draw(Engine& engine, const Camera* camera, const std::vector<Me
         drawCalls += p.meshes.Draw(visible, view);
         drawCalls += p.trails.Draw(ActiveComponents<TrailRenderer>(scene), view);
         drawCalls += p.particles.Draw(ActiveComponents<ParticleSystem>(scene), view);
-        if (p.font) {
-            drawCalls +=
-                p.texts.Draw(ActiveComponents<TextMesh>(scene), view, *p.font, p.sdf, p.atlasTexture);
+        const std::vector<TextMesh*> texts = ActiveComponents<TextMesh>(scene);
+        for (const TextMesh* text : texts) {
+            p.font->Prepare(text->text);
         }
+        UploadAtlas();
+        drawCalls += p.texts.Draw(texts, view, *p.font, p.sdf, p.atlasTexture);
     }
 
     glDisable(GL_DEPTH_TEST);
-    p.ui.Build(engine, p.font.get());
+    p.ui.Build(engine, *p.font);
+    UploadAtlas();
     const Matrix4 screen = Matrix4::Ortho(0.0f, float(kScreenWidth), float(kScreenHeight), 0.0f, -1.0f, 1.0f);
-    drawCalls += p.ui.Batch().Draw(p.sdf, screen, p.atlasTexture, p.font ? p.font->SdfEdge() : 0.5f);
+    drawCalls += p.ui.Batch().Draw(p.sdf, screen, p.atlasTexture, p.font->SdfEdge());
     glEnable(GL_DEPTH_TEST);
 
     p.target.Resolve();

@@ -10,6 +10,7 @@
 #include "platform/backends/gl/Image.h"
 #include "platform/render/RenderSystem.h"
 
+class FontAtlas;
 struct PixelRect;
 
 class GlRenderer final : public RenderBackend {
@@ -18,11 +19,15 @@ public:
         int width = 1280; // the frame, in pixels
         int height = 720;
         int samples = 4; // multisampling of the frame; 0 for none
-        std::string fontPath = DefaultFontPath();
+        // The font of every text; empty for the one fontconfig finds (DejaVu Sans where it is).
+        std::string fontPath;
+        // Characters the font lacks come from other fonts fontconfig has; off, they are boxes.
+        bool fallbackFonts = true;
     };
 
     // Needs a current context (desktop OpenGL 3.3 core or OpenGL ES 3.0). Throws GlError when a
-    // shader does not build. A missing font is reported once on stderr; text is then left out.
+    // shader does not build. A font that cannot be used is one line on stderr and the next one
+    // is taken (the one fontconfig finds); with no font at all, text is drawn as boxes.
     explicit GlRenderer(const Options& options);
     ~GlRenderer() override;
 
@@ -42,10 +47,12 @@ public:
     void Finish() const;
 
     bool IsEs() const { return es; }
-    bool HasFont() const;
-    static std::string DefaultFontPath();
+    // the font the text is drawn with (tests look at what was found)
+    const FontAtlas& Font() const;
 
 private:
+    void UploadAtlas();
+
     struct Passes;
     std::unique_ptr<Passes> passes;
     Options options;

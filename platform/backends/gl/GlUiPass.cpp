@@ -48,7 +48,8 @@ std::string PrintableName(const std::string& name) {
 }
 
 // The text cut short with an ellipsis where it is wider than the room for it.
-std::string Fitted(const FontAtlas& font, const std::string& text, float size, float width) {
+std::string Fitted(FontAtlas& font, const std::string& text, float size, float width) {
+    font.Prepare(text);
     if (font.Width(text, size) <= width) {
         return text;
     }
@@ -102,11 +103,12 @@ void AddToggle(GlSdfBatch& batch, const Toggle& toggle, const Box& b, float alph
 }
 } // namespace
 
-void GlUiPass::AddText(GlSdfBatch& batch, const FontAtlas& font, std::string_view utf8, float size, float x,
+void GlUiPass::AddText(GlSdfBatch& batch, FontAtlas& font, std::string_view utf8, float size, float x,
                        float y, float w, float h, const std::string& alignment, const Color& color) {
     if (utf8.empty() || size <= 0.0f) {
         return;
     }
+    font.Prepare(utf8);
     const float inset = alignment == "center" ? 0.0f : std::min(6.0f, w * 0.05f);
     const std::vector<std::string> lines = font.Wrap(utf8, size, std::max(w - 2.0f * inset, 1.0f));
     const float lineHeight = font.LineHeight(size);
@@ -123,7 +125,7 @@ void GlUiPass::AddText(GlSdfBatch& batch, const FontAtlas& font, std::string_vie
     }
 }
 
-void GlUiPass::AddElement(const UIElement& element, const FontAtlas* font, bool hovered) {
+void GlUiPass::AddElement(const UIElement& element, FontAtlas& font, bool hovered) {
     const float alpha = element.Alpha();
     const float scale = element.Scale();
     const Box b = Scaled(element.ScreenRect(), scale);
@@ -139,20 +141,16 @@ void GlUiPass::AddElement(const UIElement& element, const FontAtlas* font, bool 
     if (const Toggle* toggle = element.GetComponent<Toggle>(); toggle && toggle->IsEnabled()) {
         AddToggle(batch, *toggle, b, alpha);
     }
-    if (const Text* text = element.GetComponent<Text>(); text && text->IsEnabled() && font) {
-        AddText(batch, *font, text->text, text->fontSize * scale, b.x, b.y, b.w, b.h, text->alignment,
+    if (const Text* text = element.GetComponent<Text>(); text && text->IsEnabled()) {
+        AddText(batch, font, text->text, text->fontSize * scale, b.x, b.y, b.w, b.h, text->alignment,
                 Faded(DrawnColor(text->color), alpha));
     }
 }
 
-void GlUiPass::AddLeaderboard(const LeaderboardScreen& screen, const FontAtlas* font) {
+void GlUiPass::AddLeaderboard(const LeaderboardScreen& screen, FontAtlas& f) {
     const Box card{kScreenWidth * 0.5f - 380.0f, kScreenHeight * 0.5f - 300.0f, 760.0f, 600.0f};
     batch.AddRect(0, 0, float(kScreenWidth), float(kScreenHeight), kOverlayDim);
     batch.AddRect(card.x, card.y, card.w, card.h, kOverlayCard, 22.0f);
-    if (!font) {
-        return;
-    }
-    const FontAtlas& f = *font;
     AddText(batch, f, screen.title, 46.0f, card.x, card.y + 16.0f, card.w, 70.0f, "center", kOverlayText);
     const float rowHeight = 38.0f, size = 28.0f;
     const float top = card.y + 96.0f;
@@ -192,24 +190,24 @@ void GlUiPass::AddLeaderboard(const LeaderboardScreen& screen, const FontAtlas* 
             Faded(kOverlayText, 0.55f));
 }
 
-void GlUiPass::AddAdvert(const std::vector<std::string>& lines, const FontAtlas* font) {
+void GlUiPass::AddAdvert(const std::vector<std::string>& lines, FontAtlas& font) {
     batch.AddRect(0, 0, float(kScreenWidth), float(kScreenHeight), kAdvert);
-    if (!font || lines.empty()) {
+    if (lines.empty()) {
         return;
     }
     // the first line large in the middle of the screen, the rest beneath it
     const float titleSize = 52.0f, lineSize = 32.0f;
     float y = kScreenHeight * 0.5f - 80.0f;
-    AddText(batch, *font, lines.front(), titleSize, 80.0f, y, kScreenWidth - 160.0f, 90.0f, "center",
+    AddText(batch, font, lines.front(), titleSize, 80.0f, y, kScreenWidth - 160.0f, 90.0f, "center",
             kOverlayText);
     y += 100.0f;
     for (std::size_t i = 1; i < lines.size() && y < kScreenHeight - 60.0f; ++i, y += 44.0f) {
-        AddText(batch, *font, lines[i], lineSize, 80.0f, y, kScreenWidth - 160.0f, 44.0f, "center",
+        AddText(batch, font, lines[i], lineSize, 80.0f, y, kScreenWidth - 160.0f, 44.0f, "center",
                 Faded(kOverlayText, 0.8f));
     }
 }
 
-void GlUiPass::Build(Engine& engine, const FontAtlas* font) {
+void GlUiPass::Build(Engine& engine, FontAtlas& font) {
     batch.Clear();
     Scene& scene = engine.GetScene();
     const UIElement* hovered = engine.GetUI().HitTest(scene, engine.GetInput().PointerPosition());

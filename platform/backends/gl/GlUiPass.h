@@ -14,21 +14,21 @@ class UIElement;
 
 class GlUiPass {
 public:
-    // Collects the frame's UI into the batch (text only when a font is there).
-    void Build(Engine& engine, const FontAtlas* font);
+    // Collects the frame's UI into the batch, baking the glyphs its texts bring.
+    void Build(Engine& engine, FontAtlas& font);
     GlSdfBatch& Batch() { return batch; }
 
     // Text inside a rectangle: wrapped to its width, centred vertically, aligned "left",
     // "center" or "right".
-    static void AddText(GlSdfBatch& batch, const FontAtlas& font, std::string_view utf8, float size, float x,
+    static void AddText(GlSdfBatch& batch, FontAtlas& font, std::string_view utf8, float size, float x,
                         float y, float w, float h, const std::string& alignment, const Color& color);
 
 private:
-    void AddElement(const UIElement& element, const FontAtlas* font, bool hovered);
+    void AddElement(const UIElement& element, FontAtlas& font, bool hovered);
     // the leaderboard's card of the best ten and the player's own row, over the dimmed game
-    void AddLeaderboard(const LeaderboardScreen& screen, const FontAtlas* font);
+    void AddLeaderboard(const LeaderboardScreen& screen, FontAtlas& font);
     // the advert, over the whole screen
-    void AddAdvert(const std::vector<std::string>& lines, const FontAtlas* font);
+    void AddAdvert(const std::vector<std::string>& lines, FontAtlas& font);
 
     GlSdfBatch batch;
 };

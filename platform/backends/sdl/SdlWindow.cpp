@@ -6,6 +6,13 @@
 #include <cstdlib>
 #include <string_view>
 
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#define STBI_ONLY_PNG
+#define STBI_NO_STDIO
+#include <stb/stb_image.h>
+
+#include "platform/core/RegularFile.h"
 #include "platform/input/Input.h"
 
 namespace {
@@ -85,11 +92,14 @@ SDL_Keycode KeyCode(SdlWindow::Key key) {
     }
     return SDLK_UNKNOWN;
 }
+// an icon is a few kilobytes; anything near this is not one
+constexpr std::size_t kMaxIconBytes = 4u << 20;
 } // namespace
 
 struct SdlWindow::Impl {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
+    bool hasIcon = false;
 
     ~Impl() {
         if (context) {
@@ -153,6 +163,36 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const Options& options, std::string& 
     SDL_GL_MakeCurrent(impl->window, impl->context);
     SDL_GL_SetSwapInterval(0); // the game paces its own frames
     return std::unique_ptr<SdlWindow>(new SdlWindow(std::move(impl)));
+}
+
+bool SdlWindow::SetIcon(const std::string& pngPath, std::string& error) {
+    const RegularFile::Contents file = RegularFile::Read(pngPath, kMaxIconBytes);
+    if (!file.Ok()) {
+        error = file.error;
+        return false;
+    }
+    int width = 0, height = 0, channels = 0;
+    unsigned char* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(file.bytes.data()),
+                                                  int(file.bytes.size()), &width, &height, &channels, 4);
+    if (!pixels) {
+        error = pngPath + ": not a PNG image (" + stbi_failure_reason() + ")";
+        return false;
+    }
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(pixels, width, height, 32, width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (surface) {
+        SDL_SetWindowIcon(impl->window, surface); // SDL keeps its own copy
+        SDL_FreeSurface(surface);
+    } else {
+        error = std::string("cannot make the window's icon: ") + SDL_GetError();
+    }
+    stbi_image_free(pixels);
+    impl->hasIcon = surface != nullptr;
+    return impl->hasIcon;
+}
+
+bool SdlWindow::HasIcon() const {
+    return impl->hasIcon;
 }
 
 SdlWindow::Events SdlWindow::Poll(Input& input) {

@@ -40,6 +40,10 @@ public:
     // all in the 1280×720 virtual screen; F11 switches fullscreen.
     Events Poll(Input& input);
 
+    // The picture the desktop shows for the window (its task bar, its title bar): a PNG file.
+    bool SetIcon(const std::string& pngPath, std::string& error);
+    bool HasIcon() const;
+
     void SetFullscreen(bool on);
     bool IsFullscreen() const;
     // The window in points (events) and in pixels (drawing; larger on high-DPI screens).
