@@ -219,16 +219,16 @@ int FontAtlas::OpenFallback(const Source& source) {
 }
 
 std::optional<FontAtlas::Baked> FontAtlas::BakeFromFaces(char32_t codePoint) {
-    const int faceIndex = IsInvisible(codePoint) && !faces.empty() ? 0 : FaceWith(codePoint);
+    const int faceIndex = FaceWith(codePoint);
     if (faceIndex < 0) {
         if (!IsInvisible(codePoint)) {
-            return std::nullopt;
+            return std::nullopt; // a box
         }
-        Baked space; // no font at all: a space is still as wide as one
-        space.codePoint = codePoint;
-        space.glyph.advance = 0.28f * kBaseSize;
-        space.glyph.face = -2;
-        return space;
+        Baked blank; // a space no font has still takes a space's room; the zero-width ones none
+        blank.codePoint = codePoint;
+        blank.glyph.advance = codePoint == U' ' || codePoint == U'\u00A0' ? 0.28f * kBaseSize : 0.0f;
+        blank.glyph.face = -2;
+        return blank;
     }
     const Face& face = *faces[faceIndex];
     Baked b;
