@@ -33,6 +33,62 @@ const std::vector<Migration>& Migrations() {
             ALTER TABLE scores SET (autovacuum_vacuum_scale_factor = 0.02,
                                     autovacuum_analyze_scale_factor = 0.02);
         )sql"},
+        // Counting the players ahead over the index is proportional to the rank: tens of
+        // milliseconds deep in a board of a million. So each board also counts its players per
+        // bucket of scores that share their sign, length and first three digits (at most a few
+        // thousand buckets for any int64 scores), kept by triggers in the same transaction as
+        // the score; a rank sums the buckets above and counts within its own bucket only.
+        {2, R"sql(
+            CREATE FUNCTION score_bucket_width(magnitude bigint) RETURNS bigint
+                LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
+                RETURN power(10, greatest(length(magnitude::text) - 3, 0))::bigint;
+            CREATE FUNCTION score_bucket_first(magnitude bigint) RETURNS bigint
+                LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
+                RETURN magnitude - magnitude % score_bucket_width(magnitude);
+            CREATE FUNCTION score_bucket_last(magnitude bigint) RETURNS bigint
+                LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
+                RETURN score_bucket_first(magnitude) + least(score_bucket_width(magnitude) - 1,
+                                                             9223372036854775807 - score_bucket_first(magnitude));
+            -- The lowest and the highest score of the bucket holding `score`. Negative scores
+            -- mirror the others through -1 - score, which never overflows.
+            CREATE FUNCTION score_bucket(score bigint) RETURNS bigint
+                LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
+                RETURN CASE WHEN score >= 0 THEN score_bucket_first(score) ELSE -1 - score_bucket_last(-1 - score) END;
+            CREATE FUNCTION score_bucket_end(score bigint) RETURNS bigint
+                LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
+                RETURN CASE WHEN score >= 0 THEN score_bucket_last(score) ELSE -1 - score_bucket_first(-1 - score) END;
+
+            CREATE TABLE score_buckets (
+                board text NOT NULL,
+                bucket bigint NOT NULL,
+                players bigint NOT NULL,
+                PRIMARY KEY (board, bucket)
+            ) WITH (fillfactor = 50);
+            INSERT INTO score_buckets (board, bucket, players)
+                SELECT board, score_bucket(score), count(*) FROM scores GROUP BY 1, 2;
+
+            -- A best only rises, so a player moves to a higher bucket. The higher one is locked
+            -- first: every report takes its buckets from the top down, so no two reports ever
+            -- wait for each other in a circle.
+            CREATE FUNCTION count_score_buckets() RETURNS trigger LANGUAGE plpgsql AS $$
+            BEGIN
+                IF TG_OP IN ('INSERT', 'UPDATE') THEN
+                    INSERT INTO score_buckets AS b (board, bucket, players)
+                        VALUES (NEW.board, score_bucket(NEW.score), 1)
+                        ON CONFLICT (board, bucket) DO UPDATE SET players = b.players + 1;
+                END IF;
+                IF TG_OP IN ('UPDATE', 'DELETE') THEN
+                    UPDATE score_buckets SET players = players - 1
+                        WHERE board = OLD.board AND bucket = score_bucket(OLD.score);
+                END IF;
+                RETURN NULL;
+            END $$;
+            CREATE TRIGGER scores_counted_in AFTER INSERT OR DELETE ON scores
+                FOR EACH ROW EXECUTE FUNCTION count_score_buckets();
+            CREATE TRIGGER scores_counted_again AFTER UPDATE OF board, score ON scores
+                FOR EACH ROW WHEN (OLD.board <> NEW.board OR score_bucket(OLD.score) <> score_bucket(NEW.score))
+                EXECUTE FUNCTION count_score_buckets();
+        )sql"},
     };
     return migrations;
 }

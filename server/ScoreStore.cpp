@@ -9,10 +9,14 @@ constexpr const char* registerSql = R"sql(
 INSERT INTO players (name, token_hash) VALUES ($2, decode($1, 'hex')) RETURNING id
 )sql";
 
-// A rank is one plus the players ahead: a better score, or the same score reached earlier.
-// Both counts are range scans of scores_ranking that never visit the table.
+// A rank is one plus the players ahead: those of the buckets above, those of its own bucket with a
+// better score, and those with the same score who reached it earlier. The last two are range
+// scans of scores_ranking within one bucket.
 #define PULLSTAR_RANK_OF(score, at, player)                                                                  \
-    "1 + (SELECT count(*) FROM scores o WHERE o.board = $2 AND o.score > " score ")"                         \
+    "1 + coalesce((SELECT sum(b.players) FROM score_buckets b"                                               \
+    " WHERE b.board = $2 AND b.bucket > score_bucket(" score ")), 0)"                                        \
+    " + (SELECT count(*) FROM scores o WHERE o.board = $2 AND o.score > " score                              \
+    " AND o.score <= score_bucket_end(" score "))"                                                           \
     " + (SELECT count(*) FROM scores o WHERE o.board = $2 AND o.score = " score                              \
     " AND (o.achieved_at, o.player) < (" at ", " player "))"
 

@@ -65,6 +65,13 @@ int main(int argc, char** argv) {
     // an unreachable host fails a request in seconds, not in the minutes of TCP's own retries
     setenv("PGCONNECT_TIMEOUT", "3", 0);
 
+    // the certificate and the port first: what the command line got wrong is said before the
+    // database is touched
+    ConnectionPool pool(options.database, static_cast<size_t>(options.threads), ScoreStore::Prepare);
+    LeaderboardService service(options, pool);
+    const int port = options.migrateOnly ? 0 : service.Bind();
+    if (port < 0)
+        return 1;
     const int applied = MigrateSchema(options);
     if (applied < 0)
         return 1;
@@ -73,12 +80,6 @@ int main(int argc, char** argv) {
                          std::to_string(applied) + ")");
         return 0;
     }
-
-    ConnectionPool pool(options.database, static_cast<size_t>(options.threads), ScoreStore::Prepare);
-    LeaderboardService service(options, pool);
-    const int port = service.Bind();
-    if (port < 0)
-        return 1;
 
     std::thread stopper([&] {
         int signal = 0;

@@ -71,4 +71,6 @@ OnlineAnswer OnlineClient::Send(const std::string& method, const std::string& pa
     return From(client.send(request));
 }
 
-OnlineAnswer OnlineClient::SendAsIs(const httplib::Request& request) { return From(client.send(request)); }
+OnlineAnswer OnlineClient::SendAsIs(const httplib::Request& request) {
+    return From(client.send(request));
+}

@@ -1,6 +1,7 @@
 // tests/support/OnlineService.cpp
 #include "support/OnlineService.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>

@@ -10,8 +10,9 @@ class LeaderboardDatabase;
 
 class OnlineService {
 public:
-    // Starts the service with --listen 127.0.0.1:0 --database ... and `options`, and waits for
-    // its start line; throws std::runtime_error with its log when it exits instead.
+    // Starts the service with --database ... and `options` (and --listen 127.0.0.1:0 unless they
+    // say where), and waits for its start line; throws std::runtime_error with its log when it
+    // exits instead.
     explicit OnlineService(const LeaderboardDatabase& database, std::vector<std::string> options = {});
     ~OnlineService();
     OnlineService(const OnlineService&) = delete;
