@@ -53,8 +53,9 @@ OnlineService::OnlineService(const LeaderboardDatabase& database, std::vector<st
     static int started = 0;
     logPath = database.Directory() + "/service-" + std::to_string(::getpid()) + "-" +
               std::to_string(started++) + ".log";
-    std::vector<std::string> arguments = {"--listen", "127.0.0.1:0", "--database",
-                                          database.ConnectionString()};
+    std::vector<std::string> arguments = {"--database", database.ConnectionString()};
+    if (std::find(options.begin(), options.end(), "--listen") == options.end())
+        arguments.insert(arguments.end(), {"--listen", "127.0.0.1:0"});
     arguments.insert(arguments.end(), options.begin(), options.end());
     pid = Spawn(arguments, logPath);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
