@@ -63,6 +63,11 @@ std::string FromBase64(const std::string& text) {
     return out;
 }
 
+json WithLeaderboard(json doc, const LeaderboardTape& tape) {
+    doc["leaderboard"] = json::parse(tape.ToJson());
+    return doc;
+}
+
 std::string Slurp(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -163,7 +168,7 @@ std::string Recording::Text() const {
                       {"events", list},
                       {"frameTicks", frameTicks},
                       {"focusLost", focusLost}};
-    return doc.dump() + '\n';
+    return (leaderboard ? WithLeaderboard(doc, *leaderboard) : doc).dump() + '\n';
 }
 
 Recording Recording::Load(const std::string& path) {
@@ -199,6 +204,10 @@ Recording Recording::Parse(const std::string& text, const std::string& path) {
         }
         r.frameTicks = doc.value("frameTicks", std::vector<std::int64_t>{});
         r.focusLost = doc.value("focusLost", std::vector<long long>{});
+        if (doc.contains("leaderboard")) {
+            r.leaderboard =
+                std::make_shared<LeaderboardTape>(LeaderboardTape::FromJson(doc["leaderboard"].dump(), path));
+        }
         for (const std::int64_t ticks : r.frameTicks) {
             if (ticks <= 0 || ticks > Time::kTicksPerSecond) {
                 throw RecordingError(path + ": a recorded frame lasts " + std::to_string(ticks) + " ticks");
@@ -234,6 +243,8 @@ RunOptions Recording::Apply(RunOptions options) const {
     options.seed = seed;
     options.player = player;
     options.offline = offline;
+    options.leaderboardUrl.clear(); // a replay is told what the service told, and asks it nothing
+    options.leaderboardCa.clear();
     options.adDelay = adDelay;
     options.noAds = noAds;
     options.frames = frames;

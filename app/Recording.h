@@ -4,10 +4,12 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "app/LeaderboardTape.h"
 #include "app/RunOptions.h"
 #include "platform/core/Vector2.h"
 
@@ -42,6 +44,8 @@ public:
     // lost its focus (empty for headless runs, whose frames all last 1/30 s)
     std::vector<std::int64_t> frameTicks;
     std::vector<long long> focusLost;
+    // what the online leaderboard told the run (none when it played on the embedded board)
+    std::shared_ptr<LeaderboardTape> leaderboard;
 
     // A hash of the scene file's text (FNV-1a, 64 bits, in hex).
     static std::string HashOf(const std::string& text);

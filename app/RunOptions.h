@@ -30,6 +30,8 @@ struct RunOptions {
     // services
     std::string player;
     bool offline = false;
+    std::string leaderboardUrl; // an online leaderboard service instead of the embedded board
+    std::string leaderboardCa;  // a private CA its certificate may come from
     double adDelay = 1.2;
     bool noAds = false;
     // settings tools

@@ -91,7 +91,11 @@ std::optional<int> RunSetup::Prepare(const std::string& executablePath, const Re
         if (!options.inputScript.empty()) {
             script = InputScript::Load(options.inputScript);
         }
-        InstallServices(engine, options);
+        if (record && !options.leaderboardUrl.empty() && !options.offline) {
+            record->leaderboard = std::make_shared<LeaderboardTape>();
+        }
+        InstallServices(engine, options, record ? record->leaderboard : nullptr,
+                        replay ? replay->leaderboard : nullptr);
         loader = SetUpGame(engine, scenePath, assets);
         if (replay) {
             replay->CheckFits(PULLSTAR_VERSION, Recording::HashOf(loader->Text()));

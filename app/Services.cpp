@@ -6,12 +6,20 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "app/LeaderboardTape.h"
+#include "app/ReplayedLeaderboard.h"
+#include "app/TapedLeaderboard.h"
+#include "platform/backends/http/HttpLeaderboard.h"
+#include "platform/backends/http/ServiceUrl.h"
 #include "platform/backends/sqlite/LocalLeaderboard.h"
 #include "platform/backends/sqlite/SqliteSettingsStore.h"
 #include "platform/engine/Engine.h"
 #include "platform/services/EmbeddedAds.h"
+#include "platform/services/NullLeaderboard.h"
 
 namespace {
 const std::string kLeaderboard = "HighScore";
@@ -34,6 +42,35 @@ void WriteSettings(SettingsStore& store, const RunOptions& options) {
         store.Save();
     }
 }
+// The service --leaderboard-url names, when a token may be sent there; the line why not on
+// stderr otherwise (the command line has refused a URL that is not one).
+std::optional<HttpLeaderboardOptions> OnlineOptions(const RunOptions& options) {
+    std::string error;
+    const std::optional<ServiceUrl> url = ServiceUrl::Parse(options.leaderboardUrl, error);
+    if (!url) {
+        ToStderr("pullstar: --leaderboard-url: " + error);
+        return std::nullopt;
+    }
+    if (!url->MayCarryToken()) {
+        ToStderr(kPlainHttpRefusal);
+        return std::nullopt;
+    }
+    HttpLeaderboardOptions online;
+    online.url = *url;
+    online.caFile = options.leaderboardCa;
+    online.dataDirectory = DataDirectory(options);
+    online.player = LocalPlayerName(options);
+    online.shownBoard = kLeaderboard;
+    return online;
+}
+
+// A service that cannot be used leaves the player signed out: nothing is reported anywhere.
+std::unique_ptr<LeaderboardClient> OnlineLeaderboard(const RunOptions& options) {
+    if (const std::optional<HttpLeaderboardOptions> online = OnlineOptions(options)) {
+        return std::make_unique<HttpLeaderboard>(*online, ToStderr);
+    }
+    return std::make_unique<NullLeaderboard>();
+}
 } // namespace
 
 std::filesystem::path DataDirectory(const RunOptions& options) {
@@ -53,7 +90,9 @@ std::string LocalPlayerName(const RunOptions& options) {
     return "player";
 }
 
-void InstallServices(Engine& engine, const RunOptions& options) {
+void InstallServices(Engine& engine, const RunOptions& options,
+                     const std::shared_ptr<LeaderboardTape>& recordInto,
+                     const std::shared_ptr<const LeaderboardTape>& replayFrom) {
     const std::filesystem::path dataDir = DataDirectory(options);
     Log& log = engine.GetLog();
     const auto toGameLog = [&log](const std::string& line) { log.Warning(line); };
@@ -62,10 +101,18 @@ void InstallServices(Engine& engine, const RunOptions& options) {
     WriteSettings(*store, options);
     engine.SetSettings(std::move(store));
 
-    LocalLeaderboardOptions leaderboardOptions;
-    leaderboardOptions.offline = options.offline;
-    engine.SetLeaderboard(
-        std::make_unique<LocalLeaderboard>(dataDir, LocalPlayerName(options), toGameLog, leaderboardOptions));
+    if (replayFrom) {
+        engine.SetLeaderboard(std::make_unique<ReplayedLeaderboard>(replayFrom));
+    } else if (!options.leaderboardUrl.empty() && !options.offline) {
+        std::unique_ptr<LeaderboardClient> online = OnlineLeaderboard(options);
+        engine.SetLeaderboard(recordInto ? std::make_unique<TapedLeaderboard>(std::move(online), recordInto)
+                                         : std::move(online));
+    } else {
+        LocalLeaderboardOptions leaderboardOptions;
+        leaderboardOptions.offline = options.offline;
+        engine.SetLeaderboard(std::make_unique<LocalLeaderboard>(dataDir, LocalPlayerName(options), toGameLog,
+                                                                 leaderboardOptions));
+    }
 
     engine.SetAds(std::make_unique<EmbeddedAds>(options.adDelay, options.noAds));
 }
@@ -87,11 +134,20 @@ int RunServiceTools(const RunOptions& options) {
             }
         }
     }
-    if (options.showLeaderboard) {
+    int code = 0;
+    if (options.showLeaderboard && !options.leaderboardUrl.empty()) {
+        const std::optional<HttpLeaderboardOptions> online = OnlineOptions(options);
+        const std::optional<std::vector<LeaderboardRow>> rows =
+            online ? HttpLeaderboard::TopTen(*online, kLeaderboard, ToStderr) : std::nullopt;
+        for (const LeaderboardRow& row : rows.value_or(std::vector<LeaderboardRow>{})) {
+            std::printf("%s\n", LeaderboardRowText(row).c_str());
+        }
+        code = !online ? 2 : rows ? 0 : 1;
+    } else if (options.showLeaderboard) {
         for (const std::string& line : LocalLeaderboard::TopTenLines(dataDir, kLeaderboard, ToStderr)) {
             std::printf("%s\n", line.c_str());
         }
     }
     std::fflush(stdout);
-    return 0;
+    return code;
 }

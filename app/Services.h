@@ -2,19 +2,25 @@
 // command-line tools that read and write them without starting the game.
 #pragma once
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "app/RunOptions.h"
 
 class Engine;
+class LeaderboardTape;
 
 // --data-dir, or the user's data home.
 std::filesystem::path DataDirectory(const RunOptions& options);
 // --player, or the name the user logged in with.
 std::string LocalPlayerName(const RunOptions& options);
 
-// Puts the run's store and clients into the engine, after writing the --set values.
-void InstallServices(Engine& engine, const RunOptions& options);
+// Puts the run's store and clients into the engine, after writing the --set values. An online
+// leaderboard's answers are written to `recordInto` when given; `replayFrom` replaces the
+// leaderboard with the answers of a recorded run.
+void InstallServices(Engine& engine, const RunOptions& options,
+                     const std::shared_ptr<LeaderboardTape>& recordInto = nullptr,
+                     const std::shared_ptr<const LeaderboardTape>& replayFrom = nullptr);
 
 // True when the command line only asks for the service tools (--set alone, --show-settings,
 // --show-leaderboard): they run instead of the game.

@@ -9,6 +9,8 @@
 #include "app/Runner.h"
 #include "app/Services.h"
 #include "app/WindowRunner.h"
+#include "platform/backends/http/ServiceConnection.h"
+#include "platform/backends/http/ServiceUrl.h"
 #include "platform/services/SettingsStore.h"
 
 int main(int argc, char** argv) {
@@ -67,6 +69,19 @@ int main(int argc, char** argv) {
     // services and the settings tools
     app.add_option("--player", options.player, "The local leaderboard's user (default: the login name)");
     app.add_flag("--offline", options.offline, "The leaderboard never signs in");
+    app.add_option("--leaderboard-url", options.leaderboardUrl,
+                   "Use the online leaderboard service at URL (https://HOST[:PORT][/PATH]; plain http:// "
+                   "only to this machine) instead of the local one")
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                std::string error;
+                return ServiceUrl::Parse(text, error) ? std::string() : error;
+            },
+            "URL"));
+    app.add_option("--leaderboard-ca", options.leaderboardCa,
+                   "A PEM file of a private CA that may sign the service's certificate, beside the system's")
+        ->check(
+            CLI::Validator([](std::string& file) { return ServiceConnection::CheckCaFile(file); }, "FILE"));
     app.add_option("--ad-delay", options.adDelay, "Seconds until the advert is ready (default 1.2)")
         ->check(CLI::NonNegativeNumber);
     app.add_flag("--no-ads", options.noAds, "The advert is never ready");
@@ -97,9 +112,10 @@ int main(int argc, char** argv) {
         options.seed = seed;
     }
     // Any option beyond the settings tools and the services' own asks for a run.
-    const std::set<std::string> serviceOptions{"--set",    "--data-dir",      "--assets",
-                                               "--player", "--offline",       "--ad-delay",
-                                               "--no-ads", "--show-settings", "--show-leaderboard"};
+    const std::set<std::string> serviceOptions{
+        "--set",           "--data-dir", "--assets",        "--player",           "--offline",
+        "--ad-delay",      "--no-ads",   "--show-settings", "--show-leaderboard", "--leaderboard-url",
+        "--leaderboard-ca"};
     for (const CLI::Option* option : app.get_options()) {
         if (option->count() > 0 && !serviceOptions.contains(option->get_name())) {
             options.runRequested = true;
