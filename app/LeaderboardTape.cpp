@@ -74,7 +74,8 @@ std::string LeaderboardTape::ToJson() const {
 LeaderboardTape LeaderboardTape::FromJson(const std::string& text, const std::string& path) {
     LeaderboardTape tape;
     try {
-        for (const json& j : json::parse(text).at("entries")) {
+        const json doc = json::parse(text);
+        for (const json& j : doc.at("entries")) {
             Entry e;
             e.updates = j.at("updates").get<long long>();
             e.at = Named<At>(j.at("at").get<std::string>(), kAt);
