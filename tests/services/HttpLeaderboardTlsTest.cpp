@@ -1,0 +1,77 @@
+// tests/services/HttpLeaderboardTlsTest.cpp — the online leaderboard over TLS: a certificate the
+// test's own CA signed for the URL's host is taken; one without the CA, or for another name, is
+// refused in the handshake with one line, and no request (no token) is ever written.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/backends/http/HttpLeaderboard.h"
+#include "services/ServicesTestSupport.h"
+#include "support/FakeLeaderboardService.h"
+#include "support/TestCertificates.h"
+
+using ::testing::HasSubstr;
+
+namespace {
+
+TEST(HttpLeaderboardTlsTest, OnlyACertificateForTheHostFromATrustedCaIsTaken) {
+    struct Case {
+        const char* what;
+        std::string certifiedName;
+        bool privateCaGiven;
+        bool signsIn;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"the test CA, for localhost", "localhost", true, true, nullptr},
+        {"a CA the system does not know", "localhost", false, false, "certificate is refused"},
+        {"for another name", "elsewhere.test", true, false, "not for localhost"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDirectory data;
+        const TestCertificates made = TestCertificates::Make({c.certifiedName});
+        FakeLeaderboardService service(0, made.certificate, made.key);
+
+        HttpLeaderboardOptions options;
+        std::string error;
+        options.url = *ServiceUrl::Parse(service.Url(), error);
+        options.caFile = c.privateCaGiven ? made.authority : "";
+        options.dataDirectory = data.Path();
+        options.player = "ann";
+        options.firstRetry = 0.05;
+        options.longestRetry = 0.1;
+        CapturedLog log;
+        auto client = std::make_unique<HttpLeaderboard>(options, log.Sink());
+        client->InitialiseRuntime();
+        double now = 0.0;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        // long enough for several tries when it is refused
+        for (int frame = 0; std::chrono::steady_clock::now() < giveUp &&
+                            (frame < 150 || (c.signsIn && !client->IsInitialised()));
+             ++frame) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            client->Update(now += 1.0 / 30.0);
+        }
+        EXPECT_EQ(client->IsInitialised(), c.signsIn);
+        if (c.signsIn) {
+            client->ReportScore(31, "HighScore");
+            while (service.Bests("HighScore")["ann"] != 31 &&
+                   std::chrono::steady_clock::now() < giveUp + std::chrono::seconds(5)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                client->Update(now += 1.0 / 30.0);
+            }
+            EXPECT_EQ(service.Bests("HighScore")["ann"], 31);
+            EXPECT_TRUE(log.lines.empty());
+        } else {
+            EXPECT_TRUE(service.Requests().empty())
+                << "a request reached a service whose certificate was refused";
+            ASSERT_EQ(log.lines.size(), 1u);
+            EXPECT_THAT(log.lines.front(), HasSubstr(c.line));
+        }
+    }
+}
+
+} // namespace
