@@ -50,14 +50,12 @@ bool AccountFile::IsSoundToken(const std::string& token) {
 }
 
 std::optional<ServiceAccount> AccountFile::Find(const std::string& service, std::string& problem) const {
-    std::optional<ServiceAccount> found;
-    file.Locked([&] {
-        const std::optional<json> accounts = Accounts(file, problem);
-        if (accounts && accounts->contains(service)) {
-            found = FromJson((*accounts)[service]);
-        }
-    });
-    return found;
+    // a write replaces the file whole, so a read needs no lock
+    const std::optional<json> accounts = Accounts(file, problem);
+    if (accounts && accounts->contains(service)) {
+        return FromJson((*accounts)[service]);
+    }
+    return std::nullopt;
 }
 
 bool AccountFile::Store(const std::string& service, const ServiceAccount& account,

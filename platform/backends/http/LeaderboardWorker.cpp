@@ -216,7 +216,7 @@ void LeaderboardWorker::TellFailure(const ServiceReply& reply, const std::string
         }
         return;
     case Outcome::Unreachable:
-        Tell("unreachable", "cannot be reached (" + reply.detail + "); playing on, trying again later");
+        Tell("unreachable", "cannot be reached; trying again later");
         return;
     case Outcome::TimedOut:
         Tell("timeout",
@@ -541,7 +541,7 @@ LeaderboardWorker::TopTen(const HttpLeaderboardOptions& options, const std::stri
                           ? "the service's certificate is refused: " + reply.detail + "; nothing was sent"
                       : reply.outcome == ServiceReply::Outcome::TimedOut
                           ? "no answer within " + Seconds(options.timeout) + " s"
-                          : "cannot be reached (" + reply.detail + ")"));
+                          : "cannot be reached"));
         return std::nullopt;
     }
     std::optional<std::vector<LeaderboardRow>> rows = reply.status == 200 ? RowsOf(reply.body) : std::nullopt;
