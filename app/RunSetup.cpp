@@ -91,10 +91,11 @@ std::optional<int> RunSetup::Prepare(const std::string& executablePath, const Re
         if (!options.inputScript.empty()) {
             script = InputScript::Load(options.inputScript);
         }
-        if (record && !options.leaderboardUrl.empty() && !options.offline) {
-            record->leaderboard = std::make_shared<LeaderboardTape>();
+        Recording* const recording = outputs.Record();
+        if (recording && !options.leaderboardUrl.empty() && !options.offline) {
+            recording->leaderboard = std::make_shared<LeaderboardTape>();
         }
-        InstallServices(engine, options, record ? record->leaderboard : nullptr,
+        InstallServices(engine, options, recording ? recording->leaderboard : nullptr,
                         replay ? replay->leaderboard : nullptr);
         loader = SetUpGame(engine, scenePath, assets);
         if (replay) {
