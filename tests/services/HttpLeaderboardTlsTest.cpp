@@ -48,10 +48,10 @@ TEST(HttpLeaderboardTlsTest, OnlyACertificateForTheHostFromATrustedCaIsTaken) {
         client->InitialiseRuntime();
         double now = 0.0;
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        // long enough for several tries when it is refused
-        for (int frame = 0; std::chrono::steady_clock::now() < giveUp &&
-                            (frame < 150 || (c.signsIn && !client->IsInitialised()));
-             ++frame) {
+        // until it signs in, or is refused and has tried a few times more
+        const auto settled = [&] { return c.signsIn ? client->IsInitialised() : !log.lines.empty(); };
+        for (int after = 0; std::chrono::steady_clock::now() < giveUp && after < 100;
+             after += settled() ? 1 : 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             client->Update(now += 1.0 / 30.0);
         }
