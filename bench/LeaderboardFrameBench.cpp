@@ -1,0 +1,150 @@
+// bench/LeaderboardFrameBench.cpp — what an online leaderboard that is down or slow costs a frame:
+// whole autoplayed games headless, seeds 1, 2, 3, ..., each frame timed on its own, with the
+// embedded board, with --leaderboard-url at a port where nothing listens, and at a service (in
+// this process, on loopback) that takes 1.5 s over every answer, or 3 s, past the client's 2 s
+// timeout. The same games, the same frames: only the leaderboard differs.
+//
+// Target: the median and the 99th percentile frame no slower than with the embedded board.
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "app/Assets.h"
+#include "app/Autoplayer.h"
+#include "app/GameSetup.h"
+#include "app/RunOptions.h"
+#include "app/Services.h"
+#include "bench/BenchScene.h"
+#include "platform/backends/bullet/BulletBackend.h"
+
+namespace {
+
+// Speaks just enough of the protocol, each answer `delay` late.
+class SlowService {
+public:
+    explicit SlowService(std::chrono::milliseconds delay) {
+        const auto late = [delay](const httplib::Request& request, httplib::Response& response) {
+            std::this_thread::sleep_for(delay);
+            if (request.path == "/v1/players") {
+                response.status = 201;
+                response.set_content(R"({"player": 1, "token": "bench-token"})", "application/json");
+            } else if (request.path.ends_with("/top")) {
+                response.set_content("[]", "application/json");
+            } else if (request.method == "POST") {
+                response.set_content(R"({"best": 1, "rank": 1})", "application/json");
+            } else {
+                response.status = 404;
+            }
+        };
+        server.Get(".*", late);
+        server.Post(".*", late);
+        server.new_task_queue = [] { return new httplib::ThreadPool(16); };
+        port = server.bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { server.listen_after_bind(); });
+        while (!server.is_running()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    ~SlowService() {
+        server.stop();
+        thread.join();
+    }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port); }
+
+private:
+    httplib::Server server;
+    std::thread thread;
+    int port = 0;
+};
+
+// A loopback port where nothing listens (bound for a moment, then let go).
+std::string DownUrl() {
+    httplib::Server probe;
+    const int port = probe.bind_to_any_port("127.0.0.1");
+    return "http://127.0.0.1:" + std::to_string(port);
+}
+
+// The frame times of one game of the bot on `seed`, launch to reload, against `url` (none: the
+// embedded board).
+void PlayOneGame(unsigned long long seed, const std::string& url, std::vector<double>& frames) {
+    std::string pattern =
+        (std::filesystem::exists("/dev/shm") ? std::string("/dev/shm") : std::string("/tmp")) +
+        "/pullstar-bench-XXXXXX";
+    const std::filesystem::path dir = mkdtemp(pattern.data());
+    {
+        Engine engine{MakeBulletBackend()};
+        engine.GetRandom().Seed(seed);
+        engine.GetLog().KeepLines(false);
+        RunOptions options;
+        options.dataDir = dir.string();
+        options.player = "bench";
+        options.leaderboardUrl = url;
+        options.settingsToSet = {"tutorial=0"};
+        InstallServices(engine, options);
+        const std::string assets = FindAssetsDir("", "");
+        const auto loader = SetUpGame(engine, assets + "/scenes/game.json", assets);
+        Autoplayer bot(engine, seed, 1);
+        engine.GetLog().SetSink([&bot](const Log::Line& line) { bot.OnLogLine(line.text); });
+        engine.LoadSceneNow(0);
+        while (!engine.QuitRequested()) {
+            bot.BeforeFrame();
+            frames.push_back(bench::Seconds([&] { engine.RunFrame(); }));
+            bot.AfterFrame();
+        }
+        engine.Shutdown();
+    }
+    std::filesystem::remove_all(dir);
+}
+
+double Percentile(std::vector<double> values, double p) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[static_cast<std::size_t>(p * double(values.size() - 1))];
+}
+
+enum Board { Embedded, Down, Slow, TimingOut };
+
+void LeaderboardFrame(benchmark::State& state) {
+    const Board board = static_cast<Board>(state.range(0));
+    std::unique_ptr<SlowService> service;
+    std::string url;
+    if (board == Down) {
+        url = DownUrl();
+    } else if (board == Slow || board == TimingOut) {
+        service = std::make_unique<SlowService>(std::chrono::milliseconds(board == Slow ? 1500 : 3000));
+        url = service->Url();
+    }
+    unsigned long long seed = 0;
+    std::vector<double> frames;
+    for (auto _ : state) {
+        const std::size_t before = frames.size();
+        PlayOneGame(++seed, url, frames);
+        double sum = 0.0;
+        for (std::size_t i = before; i < frames.size(); ++i) {
+            sum += frames[i];
+        }
+        state.SetIterationTime(sum);
+    }
+    state.counters["median_us"] = Percentile(frames, 0.5) * 1e6;
+    state.counters["p99_us"] = Percentile(frames, 0.99) * 1e6;
+    state.counters["frames"] = double(frames.size());
+    const char* names[] = {"embedded board", "service down", "service 1.5 s late",
+                           "service past the timeout"};
+    state.SetLabel(std::string(names[board]) + ", seeds 1.." + std::to_string(seed));
+}
+BENCHMARK(LeaderboardFrame)
+    ->ArgName("board")
+    ->DenseRange(Embedded, TimingOut)
+    ->Iterations(12)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
