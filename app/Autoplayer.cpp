@@ -2,9 +2,9 @@
 #include "app/Autoplayer.h"
 
 #include "game/flow/GameManager.h"
-#include "platform/engine/Engine.h"
+#include "platform/engine/EngineHost.h"
 
-Autoplayer::Autoplayer(Engine& e, unsigned long long s, int games)
+Autoplayer::Autoplayer(EngineHost& e, unsigned long long s, int games)
     : engine(e), seed(s), maxGames(games), hand(e), menus(e, hand), planner(e, hand), ledger(e) {
     lastLoadCount = engine.SceneLoadCount();
 }

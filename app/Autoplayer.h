@@ -11,11 +11,11 @@
 #include "app/BotPlanner.h"
 #include "app/GameSummary.h"
 
-class Engine;
+class EngineHost;
 
 class Autoplayer {
 public:
-    Autoplayer(Engine& engine, unsigned long long seed, int maxGames);
+    Autoplayer(EngineHost& engine, unsigned long long seed, int maxGames);
 
     // Looks at the scene and queues this frame's input (before the frame runs).
     void BeforeFrame();
@@ -30,7 +30,7 @@ public:
     bool Done() const { return maxGames > 0 && static_cast<int>(Finished().size()) >= maxGames; }
 
 private:
-    Engine& engine;
+    EngineHost& engine;
     unsigned long long seed;
     int maxGames;
     BotHand hand;

@@ -1,9 +1,9 @@
 // app/BotHand.cpp
 #include "app/BotHand.h"
 
-#include "platform/engine/Engine.h"
+#include "platform/engine/EngineHost.h"
 
 void BotHand::Tap(Vector2 screen) {
-    engine.GetInput().QueuePress(screen);
+    engine.Feed().QueuePress(screen);
     lastTapFrame = engine.GetTime().FrameCount() + 1;
 }

@@ -3,17 +3,17 @@
 #pragma once
 #include "platform/core/Vector2.h"
 
-class Engine;
+class EngineHost;
 
 class BotHand {
 public:
-    explicit BotHand(Engine& engine) : engine(engine) {}
+    explicit BotHand(EngineHost& engine) : engine(engine) {}
 
     void Tap(Vector2 screen);
     // the frame the last tap lands in
     long long LastTapFrame() const { return lastTapFrame; }
 
 private:
-    Engine& engine;
+    EngineHost& engine;
     long long lastTapFrame = -100;
 };

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/engine/Engine.h"
+#include "platform/engine/EngineHost.h"
 #include "platform/render/Camera.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/ui/UIElement.h"
@@ -98,12 +98,12 @@ InputScript InputScript::Load(const std::string& path) {
     return Parse(text.str(), path);
 }
 
-void InputScript::Deliver(Engine& engine, long long frame) const {
+void InputScript::Deliver(EngineHost& engine, long long frame) const {
     const auto [first, last] = byFrame.equal_range(frame);
     for (auto it = first; it != last; ++it) {
         const Event& e = events[it->second];
         const std::string where = fileName + ":" + std::to_string(e.line) + ": ";
-        Input& input = engine.GetInput();
+        InputFeed input = engine.Feed();
         switch (e.kind) {
         case Event::Kind::Tap:
             input.QueuePress({e.point.x, e.point.y});

@@ -8,7 +8,7 @@
 
 #include "platform/core/Vector3.h"
 
-class Engine;
+class EngineHost;
 
 // A bad line: the message reads "FILE:LINE: what was wrong".
 class InputScriptError : public std::runtime_error {
@@ -31,7 +31,7 @@ public:
     static InputScript Load(const std::string& path);
 
     // Queues this frame's events on the engine's input, before the frame runs.
-    void Deliver(Engine& engine, long long frame) const;
+    void Deliver(EngineHost& engine, long long frame) const;
     const std::vector<Event>& Events() const { return events; }
 
 private:

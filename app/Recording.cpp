@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/Services.h"
-#include "platform/engine/Engine.h"
+#include "platform/engine/EngineHost.h"
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
@@ -126,8 +126,8 @@ bool Recording::LostFocusBefore(long long frame) const {
     return std::find(focusLost.begin(), focusLost.end(), frame) != focusLost.end();
 }
 
-void Recording::Capture(const Engine& engine, long long frame) {
-    Input& input = const_cast<Engine&>(engine).GetInput();
+void Recording::Capture(EngineHost& engine, long long frame) {
+    const InputFeed input = engine.Feed();
     if (input.QueuedPress()) {
         events.push_back({frame, false, input.QueuedPosition()});
     }
@@ -136,11 +136,12 @@ void Recording::Capture(const Engine& engine, long long frame) {
     }
 }
 
-void Recording::Deliver(Engine& engine, long long frame) const {
+void Recording::Deliver(EngineHost& engine, long long frame) const {
     const auto [first, last] = byFrame.equal_range(frame);
+    InputFeed input = engine.Feed();
     for (auto it = first; it != last; ++it) {
         const Event& e = events[it->second];
-        e.back ? engine.GetInput().QueueBack() : engine.GetInput().QueuePress(e.at);
+        e.back ? input.QueueBack() : input.QueuePress(e.at);
     }
 }
 

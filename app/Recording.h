@@ -14,6 +14,7 @@
 #include "platform/core/Vector2.h"
 
 class Engine;
+class EngineHost;
 
 // A recording that cannot be read or does not fit this build: the message says why.
 class RecordingError : public std::runtime_error {
@@ -57,14 +58,14 @@ public:
     void Begin(const Engine& engine, const RunOptions& options, const std::string& sceneText,
                unsigned long long runSeed);
     // Takes what the engine's input holds for the coming frame.
-    void Capture(const Engine& engine, long long frame);
+    void Capture(EngineHost& engine, long long frame);
     void CaptureFrameTime(std::int64_t ticks) { frameTicks.push_back(ticks); }
     void CaptureFocusLoss(long long frame) { focusLost.push_back(frame); }
     // What the recorded frame lasted, and whether the window lost its focus before it.
     std::int64_t FrameTicks(long long frame) const;
     bool LostFocusBefore(long long frame) const;
     // Queues the recorded events of that frame.
-    void Deliver(Engine& engine, long long frame) const;
+    void Deliver(EngineHost& engine, long long frame) const;
 
     // The recording as the file holds it.
     std::string Text() const;

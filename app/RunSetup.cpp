@@ -11,10 +11,10 @@
 #include "app/RunOutputs.h"
 #include "app/ScratchDataDirectory.h"
 #include "app/Services.h"
-#include "platform/engine/Engine.h"
+#include "platform/engine/EngineHost.h"
 #include "platform/scene/SceneLoader.h"
 
-RunSetup::RunSetup(Engine& e, const RunOptions& o) : engine(e), options(o) {}
+RunSetup::RunSetup(EngineHost& e, const RunOptions& o) : engine(e), options(o) {}
 
 RunSetup::~RunSetup() = default;
 

@@ -10,7 +10,7 @@
 #include "app/RunOptions.h"
 
 class Autoplayer;
-class Engine;
+class EngineHost;
 class Recording;
 class RunOutputs;
 class SceneLoader;
@@ -18,7 +18,7 @@ class ScratchDataDirectory;
 
 class RunSetup {
 public:
-    RunSetup(Engine& engine, const RunOptions& options);
+    RunSetup(EngineHost& engine, const RunOptions& options);
     ~RunSetup();
     RunSetup(const RunSetup&) = delete;
     RunSetup& operator=(const RunSetup&) = delete;
@@ -45,7 +45,7 @@ public:
 private:
     void ConnectLog(RunOutputs& outputs);
 
-    Engine& engine;
+    EngineHost& engine;
     const RunOptions& options;
     unsigned long long seed = 0;
     int seededLoad = 0;

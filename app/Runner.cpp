@@ -14,7 +14,7 @@
 #include "app/StopSignals.h"
 #include "app/WindowRunner.h"
 #include "platform/backends/bullet/BulletBackend.h"
-#include "platform/engine/Engine.h"
+#include "platform/engine/EngineHost.h"
 #include "platform/scene/SceneLoader.h"
 
 namespace {
@@ -39,7 +39,7 @@ std::optional<int> LoadReplay(RunOptions& options, std::optional<Recording>& rep
 }
 
 // The frames of one headless run, each 1/30 s (or as recorded).
-int PlayHeadless(Engine& engine, RunSetup& setup, RunOutputs& outputs, const RunOptions& options,
+int PlayHeadless(EngineHost& engine, RunSetup& setup, RunOutputs& outputs, const RunOptions& options,
                  const Recording* replay) {
     Autoplayer* bot = setup.Bot();
     const InputScript& script = setup.Script();
@@ -94,7 +94,7 @@ int RunHeadless(const RunOptions& requested, const std::string& executablePath) 
     }
     RunSetup::KeepBotOffTheUsersStore(options, scratch);
     const StopSignals signals;
-    Engine engine{MakeBulletBackend()};
+    EngineHost engine{MakeBulletBackend()};
     RunOutputs outputs(engine, options);
     RunSetup setup(engine, options);
     if (const std::optional<int> failed =

@@ -15,7 +15,7 @@
 #include "app/StopSignals.h"
 #include "game/flow/GameManager.h"
 #include "platform/backends/bullet/BulletBackend.h"
-#include "platform/engine/Engine.h"
+#include "platform/engine/EngineHost.h"
 #include "platform/scene/Object.h"
 
 #if PULLSTAR_HAS_WINDOW
@@ -97,7 +97,7 @@ private:
     const bool capturing;
     // the window outlives the engine, whose renderer needs its context to the end
     std::unique_ptr<SdlWindow> window;
-    Engine engine{MakeBulletBackend()};
+    EngineHost engine{MakeBulletBackend()};
     GlRenderer* renderer = nullptr; // owned by the engine's render system
     RunOutputs outputs{engine, options};
     RunSetup setup{engine, options};
@@ -189,7 +189,7 @@ int WindowRun::Play() {
     int exitCode = 0;
     try {
         while (KeepsGoing()) {
-            const SdlWindow::Events events = window->Poll(engine.GetInput());
+            const SdlWindow::Events events = window->Poll(engine.Feed());
             if (events.quit) {
                 break;
             }

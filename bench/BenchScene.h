@@ -23,7 +23,7 @@
 #include "game/player/PlayerScript.h"
 #include "game/stars/BodyManager.h"
 #include "platform/backends/bullet/BulletBackend.h"
-#include "platform/engine/Engine.h"
+#include "platform/engine/EngineHost.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/Object.h"
@@ -61,7 +61,7 @@ public:
         engine.LoadSceneNow(0);
     }
 
-    Engine engine{MakeBulletBackend()};
+    EngineHost engine{MakeBulletBackend()};
 
     // Before the first frame: how many cubes the pool makes when it starts.
     void SetPoolSize(int cubes) { Manager().GetComponent<DebrisPooler>()->amountToPool = cubes; }

@@ -32,7 +32,7 @@ void TypicalFrame(benchmark::State& state) {
             hazards = game->Count("Hazzard");
         }
         --left;
-        Engine& engine = game->engine;
+        EngineHost& engine = game->engine;
         const double seconds = bench::Seconds([&] { engine.RunFrame(); });
         state.SetIterationTime(seconds);
         frames.push_back(seconds);

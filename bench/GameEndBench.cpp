@@ -14,7 +14,7 @@
 #include "game/goals/ScoreManager.h"
 #include "platform/backends/bullet/BulletBackend.h"
 #include "platform/backends/sqlite/SqliteSettingsStore.h"
-#include "platform/engine/Engine.h"
+#include "platform/engine/EngineHost.h"
 #include "platform/scene/Object.h"
 #include "platform/services/MemorySettingsStore.h"
 
@@ -35,7 +35,7 @@ private:
 
 // One game ended per iteration, each with a new final score so the high score changes every time.
 void EndGames(benchmark::State& state, std::unique_ptr<SettingsStore> store) {
-    Engine engine{MakeBulletBackend()};
+    EngineHost engine{MakeBulletBackend()};
     engine.GetLog().KeepLines(false);
     engine.SetSettings(std::move(store));
     const std::string assets = FindAssetsDir("", "");

@@ -10,7 +10,7 @@
 #include "game/effects/BuildCircleMesh.h"
 #include "game/effects/BuildFilledCircleMesh.h"
 #include "platform/backends/bullet/BulletBackend.h"
-#include "platform/engine/Engine.h"
+#include "platform/engine/EngineHost.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneLoader.h"
 
@@ -32,7 +32,7 @@ void LoadShapes(Engine& engine, int count, const std::string& component) {
 }
 
 void RingBuild(benchmark::State& state) {
-    Engine engine{MakeBulletBackend()};
+    EngineHost engine{MakeBulletBackend()};
     LoadShapes(engine, 1, R"({"type": "BuildCircleMesh", "addCaps": true, "endAngle": 300})");
     auto& ring = *engine.GetScene().Find("Shape0")->GetComponent<BuildCircleMesh>();
     for (auto _ : state) {
@@ -42,7 +42,7 @@ void RingBuild(benchmark::State& state) {
 BENCHMARK(RingBuild);
 
 void DiscBuild(benchmark::State& state) {
-    Engine engine{MakeBulletBackend()};
+    EngineHost engine{MakeBulletBackend()};
     LoadShapes(engine, 1, R"({"type": "BuildFilledCircleMesh"})");
     auto& disc = *engine.GetScene().Find("Shape0")->GetComponent<BuildFilledCircleMesh>();
     for (auto _ : state) {
@@ -53,7 +53,7 @@ BENCHMARK(DiscBuild);
 
 // A whole frame with 20 rings; argument 1 makes them pulse.
 void FrameWithRings(benchmark::State& state) {
-    Engine engine{MakeBulletBackend()};
+    EngineHost engine{MakeBulletBackend()};
     const bool pulsing = state.range(0) != 0;
     LoadShapes(engine, 20,
                pulsing ? R"({"type": "BuildCircleMesh", "innerSinTime": 2, "outerSinTime": 3})"

@@ -9,14 +9,14 @@
 #include "app/GameSetup.h"
 #include "game/goals/SpawnPointSearch.h"
 #include "platform/backends/bullet/BulletBackend.h"
-#include "platform/engine/Engine.h"
+#include "platform/engine/EngineHost.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/scene/Object.h"
 
 namespace {
 
 struct GameScene {
-    Engine engine{MakeBulletBackend()};
+    EngineHost engine{MakeBulletBackend()};
     std::shared_ptr<SceneLoader> loader;
 
     GameScene() {

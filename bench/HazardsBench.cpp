@@ -11,7 +11,7 @@
 #include "game/hazards/BaseHazzard.h"
 #include "game/hazards/HazzardHandler.h"
 #include "platform/backends/bullet/BulletBackend.h"
-#include "platform/engine/Engine.h"
+#include "platform/engine/EngineHost.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/Object.h"
 
@@ -33,7 +33,7 @@ HazzardHandler& Handler(Engine& engine) {
 
 // One placement search for a bomb with `range(0)` hazards already standing on map 0.
 void HazardSpawnPoint(benchmark::State& state) {
-    Engine engine{MakeBulletBackend()};
+    EngineHost engine{MakeBulletBackend()};
     const auto loader = StartGameScene(engine);
     HazzardHandler& handler = Handler(engine);
     for (int i = 0; i < state.range(0); ++i) {
@@ -49,7 +49,7 @@ BENCHMARK(HazardSpawnPoint)->Arg(0)->Arg(10)->Arg(40)->Unit(benchmark::kMicrosec
 
 // A headless frame with `range(0)` launchers placed on map 0, after they have fired for 12 s.
 void FrameWithLaunchers(benchmark::State& state) {
-    Engine engine{MakeBulletBackend()};
+    EngineHost engine{MakeBulletBackend()};
     const auto loader = StartGameScene(engine);
     Scene& scene = engine.GetScene();
     const Object& launcher = Handler(engine).hazzards.back()->GetObject();

@@ -34,7 +34,7 @@ GameRun PlayOneGame(unsigned long long seed, bool explosions) {
     const std::filesystem::path dir = mkdtemp(pattern.data());
     GameRun run;
     {
-        Engine engine{MakeBulletBackend()};
+        EngineHost engine{MakeBulletBackend()};
         engine.GetRandom().Seed(seed);
         engine.GetLog().KeepLines(false);
         RunOptions options;

@@ -53,7 +53,7 @@ void InstallRunServices(Engine& engine, const std::filesystem::path& dir) {
 
 void GameEndToFirstFrame(benchmark::State& state) {
     TmpfsDirectory dir;
-    Engine engine{MakeBulletBackend()};
+    EngineHost engine{MakeBulletBackend()};
     engine.GetLog().KeepLines(false);
     InstallRunServices(engine, dir.Path());
     const std::string assets = FindAssetsDir("", "");

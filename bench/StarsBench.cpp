@@ -12,7 +12,7 @@
 #include "game/flow/GameManager.h"
 #include "game/stars/BodyManager.h"
 #include "platform/backends/bullet/BulletBackend.h"
-#include "platform/engine/Engine.h"
+#include "platform/engine/EngineHost.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/Object.h"
@@ -47,7 +47,7 @@ RaycastHit GroundAround(float distance, int i) {
 
 // A headless frame with `range(0)` stars standing 3 units from the ball, every one pulling it.
 void FrameWithStarsPulling(benchmark::State& state) {
-    Engine engine{MakeBulletBackend()};
+    EngineHost engine{MakeBulletBackend()};
     const auto loader = StartPlaying(engine);
     for (int i = 0; i < state.range(0); ++i) {
         Manager(engine).SpawnStar(GroundAround(3.0f, i));
@@ -65,7 +65,7 @@ BENCHMARK(FrameWithStarsPulling)->Arg(0)->Arg(5)->Unit(benchmark::kMicrosecond);
 // One placement per frame on a full queue, out of the ball's reach: each frame makes one star and
 // removes the oldest.
 void PlaceStarAtTheCap(benchmark::State& state) {
-    Engine engine{MakeBulletBackend()};
+    EngineHost engine{MakeBulletBackend()};
     const auto loader = StartPlaying(engine);
     int placed = 0;
     for (auto _ : state) {

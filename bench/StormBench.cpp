@@ -124,7 +124,7 @@ void ExplosionStorm(benchmark::State& state) {
             left = kWindow;
         }
         --left;
-        Engine& engine = game->engine;
+        EngineHost& engine = game->engine;
         const double frame = bench::Seconds([&] { engine.RunFrame(); });
         const int steps = engine.LastPhysicsSteps();
         const double bareSteps = bench::Seconds([&] {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/backends/bullet/BulletBackend.h"
-#include "platform/engine/Engine.h"
+#include "platform/engine/EngineHost.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/Object.h"
@@ -52,7 +52,7 @@ std::vector<Start> Starts(Scenario scenario) {
 // --- through the platform ------------------------------------------------------------------------
 
 struct PlatformWorld {
-    Engine engine{MakeBulletBackend()};
+    EngineHost engine{MakeBulletBackend()};
 
     explicit PlatformWorld(Scenario scenario) {
         Scene& scene = engine.GetScene();

@@ -12,7 +12,7 @@
 #include "app/Assets.h"
 #include "app/GameSetup.h"
 #include "platform/backends/bullet/BulletBackend.h"
-#include "platform/engine/Engine.h"
+#include "platform/engine/EngineHost.h"
 #include "platform/render/Camera.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/scene/Object.h"
@@ -36,7 +36,7 @@ Vector3 Ground(const Camera& camera, Vector2 screen) {
 }
 
 struct Frame {
-    Engine engine{MakeBulletBackend()};
+    EngineHost engine{MakeBulletBackend()};
     GlRenderer* renderer = nullptr;
     std::shared_ptr<SceneLoader> loader;
 

@@ -77,13 +77,14 @@ public:
     int LastPhysicsSteps() const { return lastPhysicsSteps; }
     double LastPhysicsSeconds() const { return lastPhysicsSeconds; }
 
+    // Called after every frame's end-of-frame step (dumps, statistics, test probes).
+    std::function<void(Engine&)> afterFrame;
+
+protected: // for the host that runs the engine (EngineHost), never for components
     // Runs one frame of the given real duration (the headless runner: 1/30 s).
     void RunFrame(std::int64_t realFrameTicks = Time::kTicksPerSecond / 30);
     // The normal end of a run: quit hooks, then the store is flushed.
     void Shutdown();
-
-    // Called after every frame's end-of-frame step (dumps, statistics, test probes).
-    std::function<void(Engine&)> afterFrame;
 
 private:
     void RunPhysics();

@@ -14,24 +14,22 @@ public:
     bool BackDown() const { return backDown; }
     // Whether the pointer lies over any UI element (set by the UI system each frame).
     bool PointerOverUI() const { return pointerOverUI; }
+    Vector2 ScreenSize() const { return screenSize; }
 
-    // --- engine side: what the window or the input script delivered for the coming frame ---
+private:
+    // What the window or the input script delivered reaches the coming frame through the feed;
+    // the engine and the UI system turn it into this frame's readings.
+    friend class InputFeed;
+    friend class Engine;
+    friend class UISystem;
+
     void QueuePress(Vector2 screenPoint);
-    void QueueBack() { queuedBack = true; }
-    void MovePointer(Vector2 screenPoint) { queuedPosition = screenPoint; }
-    // What is queued for the coming frame (a recording reads it before the frame runs).
-    bool QueuedPress() const { return queuedPress; }
-    Vector2 QueuedPosition() const { return queuedPosition; }
-    bool QueuedBack() const { return queuedBack; }
     // Takes the queued events as this frame's readings.
     void BeginFrame();
     // A modal overlay swallowed this frame's press and back key.
     void Swallow() { pointerDown = false, backDown = false; }
     void SetPointerOverUI(bool over) { pointerOverUI = over; }
-    Vector2 ScreenSize() const { return screenSize; }
-    void SetScreenSize(Vector2 size) { screenSize = size; }
 
-private:
     Vector2 screenSize{kScreenWidth, kScreenHeight};
     bool pointerDown = false;
     bool backDown = false;

@@ -74,16 +74,23 @@ public:
         return typed;
     }
 
+    // the per-frame phases a component may hook
+    enum class Phase { Tick, LateTick, PhysicsTick };
+
     // counts, for tests and the soak run
     std::size_t ObjectCount() const;
     std::size_t ComponentCount() const;
 
-    // --- engine side -------------------------------------------------------------------------
+private: // the engine's side: the frame loop, loads, and the objects and components reporting in
+    friend class Engine;
+    friend class EngineHost;
+    friend class Object;
+    friend class Component;
+
     // Runs creation steps of every active component, then enable steps (a whole scene load).
     void AwakeAll();
     // Start steps of components that are created, active and enabled but not started.
     void RunPendingStarts();
-    enum class Phase { Tick, LateTick, PhysicsTick };
     void RunPhase(Phase phase);
     // Removes what is marked for destruction.
     void FlushDestroyed();
@@ -101,8 +108,6 @@ public:
     bool IsLoading() const { return loading; }
     void SetLoading(bool value) { loading = value; }
 
-private:
-    friend class Object;
     void CollectComponents(Object& object, std::vector<Component*>& out, bool onlyActive) const;
     void Awake(std::vector<Component*>& components);
     void Free(std::unique_ptr<Object>& object);

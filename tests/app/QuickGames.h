@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "game/flow/GameManager.h"
-#include "platform/engine/Engine.h"
+#include "platform/engine/EngineHost.h"
 #include "platform/ui/UIElement.h"
 #include "support/TestWorld.h"
 
@@ -14,7 +14,7 @@ namespace quick {
 // Runs one game from the main menu to the next scene load; `eachFrame` runs before every frame.
 // False when the game did not end within maxFrames.
 inline bool PlayOneGame(TestWorld& world, const std::function<void()>& eachFrame = {}, int maxFrames = 3000) {
-    Engine& engine = world.engine;
+    EngineHost& engine = world.engine;
     const int load = engine.SceneLoadCount();
     bool pressed = false;
     for (int i = 0; i < maxFrames && engine.SceneLoadCount() == load && !engine.QuitRequested(); ++i) {

@@ -17,7 +17,7 @@
 #include "game/goals/ScoreManager.h"
 #include "game/stars/BodyManager.h"
 #include "platform/backends/sqlite/SqliteSettingsStore.h"
-#include "platform/engine/Engine.h"
+#include "platform/engine/EngineHost.h"
 #include "platform/ui/UIElement.h"
 #include "support/Cli.h"
 #include "support/TestWorld.h"
@@ -93,7 +93,7 @@ TEST(RandomPlay, ManyFramesOfRandomInputKeepTheRulesOfPlay) {
             ++launches;
             lastLoad = -1;
         }
-        Engine& engine = launch->world.engine;
+        EngineHost& engine = launch->world.engine;
         Object* manager = engine.GetScene().Find("GameManager");
         const GameManager* gm = manager ? manager->GetComponent<GameManager>() : nullptr;
         player.Act(launch->world, gm);

@@ -68,7 +68,7 @@ TEST_F(WindowInput, PressesThroughSdlPlaceStarsOnlyFromTheLeftButtonOrAFingerOnT
         const Vector2 target = game.GroundBesideBall(sideways[i], 3.0f);
         const int before = game.Stars();
         c.push(target);
-        window->Poll(game.engine.GetInput());
+        window->Poll(game.engine.Feed());
         game.Frame();
         EXPECT_EQ(game.Stars() - before, c.placed) << c.what;
         if (c.placed) {
@@ -85,31 +85,31 @@ TEST_F(WindowInput, EscapeAndTheAndroidBackKeyAreTheBackKey) {
     };
     for (const Case c : {Case{SdlWindow::Key::Escape, true}, Case{SdlWindow::Key::AndroidBack, true},
                          Case{SdlWindow::Key::Space, false}}) {
-        Input input;
+        EngineHost host;
         window->PushKeyDown(c.key);
-        window->Poll(input);
-        input.BeginFrame();
-        EXPECT_EQ(input.BackDown(), c.back) << int(c.key);
+        window->Poll(host.Feed());
+        host.RunFrame();
+        EXPECT_EQ(host.GetInput().BackDown(), c.back) << int(c.key);
     }
 }
 
 TEST_F(WindowInput, F11SwitchesFullscreenOnAndOff) {
-    Input input;
+    EngineHost host;
     ASSERT_FALSE(window->IsFullscreen());
     window->PushKeyDown(SdlWindow::Key::F11);
-    window->Poll(input);
+    window->Poll(host.Feed());
     EXPECT_TRUE(window->IsFullscreen());
     window->PushKeyDown(SdlWindow::Key::F11);
-    window->Poll(input);
+    window->Poll(host.Feed());
     EXPECT_FALSE(window->IsFullscreen());
 }
 
 TEST_F(WindowInput, LosingFocusIsReportedOnce) {
-    Input input;
+    EngineHost host;
     window->PushFocusLost();
     window->PushFocusLost();
-    EXPECT_TRUE(window->Poll(input).focusLost);
-    EXPECT_FALSE(window->Poll(input).focusLost);
+    EXPECT_TRUE(window->Poll(host.Feed()).focusLost);
+    EXPECT_FALSE(window->Poll(host.Feed()).focusLost);
 }
 
 #endif

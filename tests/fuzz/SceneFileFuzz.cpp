@@ -7,7 +7,7 @@
 #include "FuzzCheck.h"
 #include "game/GameComponents.h"
 #include "platform/backends/bullet/BulletBackend.h"
-#include "platform/engine/Engine.h"
+#include "platform/engine/EngineHost.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneLoader.h"
 
@@ -20,11 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(reinterpret_cast<const char*>(data), size);
     try {
         const SceneLoader loader = SceneLoader::FromText(text, "fuzz.json");
-        Engine engine{MakeBulletBackend()};
+        EngineHost engine{MakeBulletBackend()};
         engine.GetLog().KeepLines(false);
-        engine.GetScene().SetLoading(true);
-        loader.Build(engine);
-        engine.GetScene().SetLoading(false);
+        engine.SetSceneBuilder([&loader](Engine& e, int) { loader.Build(e); });
+        engine.LoadSceneNow(0);
     } catch (const SceneError& e) {
         fuzz::CheckMessage(e.what(), "the scene loader");
     }

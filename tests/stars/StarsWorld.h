@@ -103,8 +103,8 @@ public:
 
     // Exactly one physics step: every physics tick, then the simulation.
     void PhysicsStep() {
-        GetScene().RunPendingStarts();
-        GetScene().RunPhase(Scene::Phase::PhysicsTick);
+        engine.RunPendingStarts();
+        engine.RunPhysicsTicks();
         engine.GetPhysics().SyncTransforms();
         engine.GetPhysics().Step();
     }

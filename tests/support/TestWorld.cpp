@@ -74,7 +74,7 @@ bool TestWorld::RunUntil(const std::function<bool()>& test, int maxFrames) {
 }
 
 void TestWorld::Tap(float x, float y) {
-    engine.GetInput().QueuePress({x, y});
+    engine.Feed().QueuePress({x, y});
 }
 
 void TestWorld::TapWorld(const Vector3& point) {
@@ -86,16 +86,16 @@ void TestWorld::TapWorld(const Vector3& point) {
     if (!screen) {
         Fail("world point behind the camera");
     }
-    engine.GetInput().QueuePress(*screen);
+    engine.Feed().QueuePress(*screen);
 }
 
 void TestWorld::Press(const std::string& controlName) {
     const UIElement& element = Get<UIElement>(controlName);
-    engine.GetInput().QueuePress(element.ScreenRect().Center());
+    engine.Feed().QueuePress(element.ScreenRect().Center());
 }
 
 void TestWorld::Back() {
-    engine.GetInput().QueueBack();
+    engine.Feed().QueueBack();
 }
 
 Object& TestWorld::Get(const std::string& name) {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/engine/Engine.h"
+#include "platform/engine/EngineHost.h"
 #include "platform/scene/Object.h"
 #include "platform/services/MemorySettingsStore.h"
 
@@ -17,7 +17,7 @@ public:
     TestWorld();
     ~TestWorld();
 
-    Engine engine; // on the Bullet backend, as the game runs
+    EngineHost engine; // on the Bullet backend, as the game runs
 
     // scenes
     void Load(const std::string& sceneJson); // loads at once (creation and enable steps run)

@@ -13,7 +13,7 @@
 #include <stb/stb_image.h>
 
 #include "platform/core/RegularFile.h"
-#include "platform/input/Input.h"
+#include "platform/input/InputFeed.h"
 
 namespace {
 // The video driver for the display the environment names, so SDL does not probe (and complain
@@ -195,7 +195,7 @@ bool SdlWindow::HasIcon() const {
     return impl->hasIcon;
 }
 
-SdlWindow::Events SdlWindow::Poll(Input& input) {
+SdlWindow::Events SdlWindow::Poll(InputFeed input) {
     Events events;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {

@@ -8,7 +8,7 @@
 #include "platform/backends/sdl/ScreenFit.h"
 #include "platform/core/Vector2.h"
 
-class Input;
+class InputFeed;
 
 class SdlWindow {
 public:
@@ -38,7 +38,7 @@ public:
     // Takes every pending event. Left button and finger presses on the game area become the
     // frame's press, Escape and the Android back key the back key, motion the pointer position,
     // all in the 1280×720 virtual screen; F11 switches fullscreen.
-    Events Poll(Input& input);
+    Events Poll(InputFeed input);
 
     // The picture the desktop shows for the window (its task bar, its title bar): a PNG file.
     bool SetIcon(const std::string& pngPath, std::string& error);
