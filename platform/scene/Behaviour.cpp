@@ -3,6 +3,7 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/NamedCall.h"
 
 void Behaviour::StartCoroutine(Routine routine) {
     Engine& engine = GetEngine();
@@ -20,7 +21,7 @@ void Behaviour::Invoke(const std::string& operation, float delay) {
 void Behaviour::InvokeRepeating(const std::string& operation, float delay, float interval) {
     const ComponentRegistry::Action* action = ComponentRegistry::Get().FindAction(*this, operation);
     if (!action) {
-        GetLog().Error("Invoke: " + TypeName() + " has no operation named " + operation);
+        NamedCall::ReportUnresolved(GetObject().Path(), TypeName(), operation);
         return;
     }
     Engine& engine = GetEngine();

@@ -1,7 +1,7 @@
 // platform/ui/UIEvent.cpp
 #include "platform/ui/UIEvent.h"
 
-#include "platform/core/Log.h"
+#include "platform/scene/NamedCall.h"
 #include "platform/scene/Scene.h"
 
 namespace {
@@ -35,6 +35,16 @@ Target Resolve(const Scene& scene, const std::string& target) {
     }
     return {nullptr, nullptr, "no " + type + " on " + path};
 }
+void ReportUnresolved(const std::string& target, const std::string& problem) {
+    const std::size_t hash = target.find('#');
+    const std::size_t dot = target.rfind('.');
+    if (hash == std::string::npos || dot == std::string::npos || dot < hash) {
+        NamedCall::ReportUnresolved(target, "?", "?", problem);
+        return;
+    }
+    NamedCall::ReportUnresolved(target.substr(0, hash), target.substr(hash + 1, dot - hash - 1),
+                                target.substr(dot + 1), problem);
+}
 } // namespace
 
 std::string UIEvent::Check(const Scene& scene, const std::string& target) {
@@ -47,7 +57,7 @@ void UIEvent::Invoke(Scene& scene, const ActionArgument& argument) const {
         if (t.action) {
             t.action->run(*t.component, argument);
         } else {
-            EngineMessage("control target not found: " + t.problem);
+            ReportUnresolved(target, t.problem);
         }
     }
     const auto snapshot = listeners; // a listener may add more

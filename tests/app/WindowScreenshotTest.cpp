@@ -80,8 +80,10 @@ TEST(WindowScreenshot, WithoutADisplayTheBinarySaysSoOnceAndPlaysTheHeadlessDemo
             s << in.rdbuf();
             return s.str();
         };
-        return CliResult{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(dir + "/out"),
-                         slurp(dir + "/err")};
+        const CliResult result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(dir + "/out"),
+                               slurp(dir + "/err")};
+        ExpectNoUnresolvedCalls(result.err);
+        return result;
     };
     const CliResult demo = run("--seed 1 --frames 60");
     EXPECT_EQ(demo.exitCode, 0) << demo.err;

@@ -1,4 +1,5 @@
 // Game time, routines, delayed calls and change events.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "platform/core/Event.h"
@@ -112,10 +113,18 @@ TEST_F(Scheduling, RepeatingCallRunsFirstAfterTheDelayThenEveryInterval) {
     EXPECT_EQ(waiter->calls, 2) << "calls run in game time";
 }
 
-TEST_F(Scheduling, UnknownOperationIsLoggedNotCalled) {
+TEST_F(Scheduling, UnknownOperationIsReportedWithItsObjectAndComponentNotCalled) {
+    world.ExpectUnresolvedCalls();
     waiter->Invoke("NoSuchThing", 0.0f);
+    waiter->InvokeRepeating("Count", 0.0f, 1.0f);
     world.Frame();
-    EXPECT_TRUE(world.Logged("Invoke: Waiter has no operation named NoSuchThing"));
+    EXPECT_EQ(world.UnresolvedCalls(),
+              std::vector<std::string>{"call by name found nothing: /W#Waiter.NoSuchThing"});
+    EXPECT_EQ(waiter->calls, 1) << "the known operation still runs";
+}
+
+TEST_F(Scheduling, AnUnexpectedCallThatFindsNothingFailsTheTest) {
+    EXPECT_NONFATAL_FAILURE(waiter->Invoke("Cout", 1.0f), "call by name found nothing: /W#Waiter.Cout");
 }
 
 TEST_F(Scheduling, EventSubscriptionsEndWhenTheSubscriberIsDestroyed) {

@@ -9,6 +9,10 @@
 #include <fstream>
 #include <sys/wait.h>
 
+#include <gtest/gtest.h>
+
+#include "platform/scene/NamedCall.h"
+
 namespace fs = std::filesystem;
 
 std::string MakeTempDir(const std::string& label) {
@@ -24,6 +28,10 @@ std::string WriteTempFile(const std::string& name, const std::string& content) {
     const fs::path path = fs::path(MakeTempDir("file")) / name;
     std::ofstream(path, std::ios::binary) << content;
     return path.string();
+}
+
+void ExpectNoUnresolvedCalls(const std::string& err) {
+    EXPECT_EQ(err.find(NamedCall::kUnresolved), std::string::npos) << err;
 }
 
 CliResult RunPullstar(const std::string& args) {
@@ -46,6 +54,7 @@ CliResult RunPullstarAt(const std::string& binary, const std::string& args) {
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.out = slurp(outFile);
     result.err = slurp(errFile);
+    ExpectNoUnresolvedCalls(result.err);
     fs::remove_all(dir);
     return result;
 }

@@ -13,6 +13,8 @@ struct CliResult {
 CliResult RunPullstar(const std::string& args);
 // The same for another copy of the binary (an installed one, say).
 CliResult RunPullstarAt(const std::string& binary, const std::string& args);
+// Fails the test when a run's stderr reports a call by operation name that found nothing.
+void ExpectNoUnresolvedCalls(const std::string& err);
 // A fresh, empty directory under the system's temporary directory.
 std::string MakeTempDir(const std::string& label);
 // Writes a file into a fresh temporary directory and returns its path.

@@ -23,9 +23,17 @@ TestWorld::TestWorld() : engine(MakeBulletBackend()) {
     settings = store.get();
     engine.SetSettings(std::move(store));
     engine.GetRandom().Seed(1);
+    previousObserver = NamedCall::SetObserver([this](const std::string& line) {
+        unresolvedCalls.push_back(line);
+        if (!unresolvedExpected) {
+            ADD_FAILURE() << line;
+        }
+    });
 }
 
-TestWorld::~TestWorld() = default;
+TestWorld::~TestWorld() {
+    NamedCall::SetObserver(std::move(previousObserver));
+}
 
 std::string TestWorld::SourcePath(const std::string& relative) {
     return std::string(PULLSTAR_SOURCE_DIR) + "/" + relative;

@@ -5,8 +5,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/engine/EngineHost.h"
+#include "platform/scene/NamedCall.h"
 #include "platform/scene/Object.h"
 #include "platform/services/MemorySettingsStore.h"
 
@@ -53,6 +55,9 @@ public:
     int LogCount(const std::string& line) { return engine.GetLog().Count(line); }
     MemorySettingsStore& Settings();
     std::string Dump();
+    // A call by operation name that finds nothing fails the test, unless the test expects them.
+    void ExpectUnresolvedCalls() { unresolvedExpected = true; }
+    const std::vector<std::string>& UnresolvedCalls() const { return unresolvedCalls; }
 
     static std::string SourcePath(const std::string& relative);
 
@@ -60,4 +65,7 @@ private:
     [[noreturn]] static void Fail(const std::string& why);
     std::shared_ptr<SceneLoader> loader;
     MemorySettingsStore* settings = nullptr;
+    std::vector<std::string> unresolvedCalls;
+    bool unresolvedExpected = false;
+    NamedCall::Observer previousObserver;
 };
