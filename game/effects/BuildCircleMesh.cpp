@@ -237,7 +237,7 @@ void BuildCircleMesh::SetRendererShown(bool shown) {
 }
 
 void BuildCircleMesh::Fields(FieldVisitor& v) {
-    v.Field("elements", elements);
+    v.Count("elements", elements, kMaxElements);
     v.Field("startAngle", startAngle);
     v.Field("endAngle", endAngle);
     v.Field("innerRadius", innerRadius);

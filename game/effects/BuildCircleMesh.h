@@ -14,8 +14,9 @@ class Mesh;
 class BuildCircleMesh : public Behaviour {
 public:
     // set in the scene
-    int elements = 60;       // sample directions around a full circle
-    float startAngle = 0.0f; // degrees from +Y towards +X
+    static constexpr int kMaxElements = 4096; // what a scene file may ask for
+    int elements = 60;                        // sample directions around a full circle
+    float startAngle = 0.0f;                  // degrees from +Y towards +X
     float endAngle = 360.0f;
     float innerRadius = 50.0f;
     float circleWidth = 10.0f;

@@ -109,7 +109,7 @@ Mesh& BuildFilledCircleMesh::TargetMesh(Object& object, std::shared_ptr<Mesh>& c
 }
 
 void BuildFilledCircleMesh::Fields(FieldVisitor& v) {
-    v.Field("elements", elements);
+    v.Count("elements", elements, kMaxElements);
     v.Field("radius", radius);
     v.Field("uv1", uv1);
     v.Field("uv2", uv2);

@@ -14,7 +14,8 @@ class Mesh;
 class BuildFilledCircleMesh : public Behaviour {
 public:
     // set in the scene
-    int elements = 16; // rim segments; at least 3 after a build
+    static constexpr int kMaxElements = 4096; // what a scene file may ask for
+    int elements = 16;                        // rim segments; at least 3 after a build
     float radius = 50.0f;
     Vector2 uv1{0.0f, 0.0f}; // the centre's texture coordinate
     Vector2 uv2{0.0f, 1.0f}; // every rim vertex's texture coordinate

@@ -39,7 +39,7 @@ Object* DebrisPooler::GetPooledObject() const {
 }
 
 void DebrisPooler::Fields(FieldVisitor& v) {
-    v.Field("objectToPool", objectToPool);
-    v.Field("amountToPool", amountToPool);
+    v.Copied("objectToPool", objectToPool);
+    v.Count("amountToPool", amountToPool, kMaxPooled);
     v.Field("playerSaysYehaw", playerSaysYehaw);
 }

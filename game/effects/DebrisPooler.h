@@ -11,6 +11,7 @@ public:
 
     // set in the scene
     Ref<Object> objectToPool;
+    static constexpr int kMaxPooled = 5000; // what a scene file may ask for (the game pools 500)
     int amountToPool = 0;
     bool playerSaysYehaw = true; // the player's "explosions" setting
 

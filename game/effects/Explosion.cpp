@@ -43,7 +43,7 @@ void Explosion::Explode(const Color& c) {
 }
 
 void Explosion::Fields(FieldVisitor& v) {
-    v.Field("cubesInRow", cubesInRow);
+    v.Count("cubesInRow", cubesInRow, kMaxCubesInRow);
     v.Field("explosionForce", explosionForce);
     v.Field("explosionRadius", explosionRadius);
     v.Field("explosionUpward", explosionUpward);

@@ -8,6 +8,7 @@
 class Explosion : public Behaviour {
 public:
     // set in the scene
+    static constexpr int kMaxCubesInRow = 16; // a burst of at most 16 x 16 x 16 cubes
     int cubesInRow = 5;
     float explosionForce = 100.0f;
     float explosionRadius = 6.0f;

@@ -103,7 +103,7 @@ void GoalManager::CantPlaceGoal() {
 }
 
 void GoalManager::Fields(FieldVisitor& v) {
-    v.Field("goalPrefab", goalPrefab);
+    v.Copied("goalPrefab", goalPrefab);
     v.Field("map", map);
     v.Field("mm", mm);
     v.Field("player", player);

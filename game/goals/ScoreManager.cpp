@@ -117,7 +117,7 @@ void ScoreManager::ShowFloatingText(Object& goal, const std::string& text) {
 void ScoreManager::Fields(FieldVisitor& v) {
     v.Field("pointText", pointText);
     v.Field("multiplierText", multiplierText);
-    v.Field("goalScoreText", goalScoreText);
+    v.Copied("goalScoreText", goalScoreText);
     int points = m_currentPoints; // shown in dumps
     int multiplier = m_currentMultiplier;
     v.Field("m_currentPoints", points);

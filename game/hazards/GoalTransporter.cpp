@@ -62,7 +62,7 @@ void GoalTransporter::OnTriggerEntered(Collider& other) {
 
 void GoalTransporter::Fields(FieldVisitor& v) {
     BaseHazzard::Fields(v);
-    v.Field("ps", ps);
+    v.Copied("ps", ps);
     v.Field("gm", gm);
     v.Field("nextTransportTime", nextTransportTime);
     v.Field("psDuration", psDuration);

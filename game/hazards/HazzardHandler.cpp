@@ -95,7 +95,7 @@ void HazzardHandler::DestroyAllHazzards() {
 
 void HazzardHandler::Fields(FieldVisitor& v) {
     v.Field("map", map);
-    v.Field("hazzards", hazzards);
+    v.Copied("hazzards", hazzards);
     v.Field("currentHazzards", currentHazzards);
     v.Field("nextHazzardScore", nextHazzardScore);
     v.Field("hazzardScoreIncrement", hazzardScoreIncrement);

@@ -30,6 +30,6 @@ void Projectile::OnCollisionEntered(const Collision&) {
 }
 
 void Projectile::Fields(FieldVisitor& v) {
-    v.Field("explode", explode);
+    v.Copied("explode", explode);
     v.Field("hasHit", hasHit);
 }

@@ -56,7 +56,7 @@ void ProjectileHazzard::OnTriggerEntered(Collider& other) {
 
 void ProjectileHazzard::Fields(FieldVisitor& v) {
     BaseHazzard::Fields(v);
-    v.Field("projectilePrefab", projectilePrefab);
+    v.Copied("projectilePrefab", projectilePrefab);
     v.Field("player", player);
     v.Field("projectileSpeed", projectileSpeed);
     v.Field("rotation", rotation);

@@ -113,7 +113,7 @@ void MapManager::TransportPlayer() {
 void MapManager::Fields(FieldVisitor& v) {
     v.Field("gm", gm);
     v.Field("player", player);
-    v.Field("leveltp", leveltp);
+    v.Copied("leveltp", leveltp);
     v.Field("mapCount", mapCount);
     Ref<Object> current = m_currentMap; // shown in dumps
     v.Field("m_currentMap", current);

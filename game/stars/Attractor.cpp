@@ -158,8 +158,8 @@ void Attractor::Fields(FieldVisitor& v) {
     v.Field("GravConstant", GravConstant);
     v.Field("radius", radius);
     v.Field("clampForce", clampForce);
-    v.Field("clickCollider", clickCollider);
-    v.Field("deadStar", deadStar);
+    v.Copied("clickCollider", clickCollider);
+    v.Copied("deadStar", deadStar);
     v.Field("alive", alive);
     v.Field("playerTouch", playerTouch);
 }

@@ -130,7 +130,7 @@ void BodyManager::LastStarIdentifier() {
 }
 
 void BodyManager::Fields(FieldVisitor& v) {
-    v.Field("star", star);
+    v.Copied("star", star);
     v.Field("affectingPlayer", affectingPlayer);
     float pitch = soundPitch; // shown in dumps
     v.Field("soundPitch", pitch);

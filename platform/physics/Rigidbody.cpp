@@ -132,8 +132,8 @@ void Rigidbody::Fields(FieldVisitor& v) {
     v.Field("freezeRotationX", freezeRotationX);
     v.Field("freezeRotationY", freezeRotationY);
     v.Field("freezeRotationZ", freezeRotationZ);
-    v.Field("solverIterations", solverIterations);
-    v.Field("solverVelocityIterations", solverVelocityIterations);
+    v.Count("solverIterations", solverIterations, kMaxSolverIterations);
+    v.Count("solverVelocityIterations", solverVelocityIterations, kMaxSolverIterations);
     v.Field("canSleep", canSleep);
     // read from the simulation; written back only when a visitor changed it
     const Vector3 before = Velocity();

@@ -24,6 +24,7 @@ public:
     bool isKinematic = false; // moved only by code; pushes bodies and meets triggers
     bool freezePositionX = false, freezePositionY = false, freezePositionZ = false;
     bool freezeRotationX = false, freezeRotationY = false, freezeRotationZ = false;
+    static constexpr int kMaxSolverIterations = 255; // what a scene file may ask for
     int solverIterations = 6;
     int solverVelocityIterations = 1;
     // Once it has rested for a while the simulation stops moving it, until something touches it

@@ -59,10 +59,10 @@ void ParticleSystem::Fields(FieldVisitor& v) {
     v.Field("duration", duration);
     v.Field("loop", loop);
     v.Field("playOnAwake", playOnAwake);
-    v.Field("startLifetime", startLifetime);
+    v.Limited("startLifetime", startLifetime, 0.0f, kMaxLifetime);
     v.Field("startSpeed", startSpeed);
     v.Field("startSize", startSize);
-    v.Field("emissionRate", emissionRate);
+    v.Limited("emissionRate", emissionRate, 0.0f, kMaxEmissionRate);
     v.Field("startColor", startColor);
     v.Field("colorOverLifetimeEnabled", colorOverLifetimeEnabled);
     v.Field("colorOverLifetime", colorOverLifetime);

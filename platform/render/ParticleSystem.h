@@ -13,6 +13,9 @@ public:
     float duration = 5.0f;
     bool loop = true;
     bool playOnAwake = true;
+    // what a scene file may ask for: at most 10000 particles a second, each living 600 s
+    static constexpr float kMaxEmissionRate = 10000.0f;
+    static constexpr float kMaxLifetime = 600.0f;
     float startLifetime = 1.0f;
     float startSpeed = 1.0f;
     float startSize = 0.3f;

@@ -18,7 +18,7 @@ void TrailRenderer::Sample(float now) {
 }
 
 void TrailRenderer::Fields(FieldVisitor& v) {
-    v.Field("time", time);
+    v.Limited("time", time, -kMaxTime, kMaxTime);
     v.Field("startWidth", startWidth);
     v.Field("endWidth", endWidth);
     v.Field("colorGradient", colorGradient);

@@ -9,7 +9,8 @@
 class TrailRenderer : public Component {
 public:
     // set in the scene
-    float time = 5.0f; // seconds a point lives; a negative time erases the trail
+    static constexpr float kMaxTime = 600.0f; // what a scene file may ask for, either way
+    float time = 5.0f;                        // seconds a point lives; a negative time erases the trail
     float startWidth = 0.5f;
     float endWidth = 0.0f;
     Gradient colorGradient;

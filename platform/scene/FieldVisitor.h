@@ -26,6 +26,7 @@ struct RefSlot {
     bool (*accepts)(Handled*); // the target's type fits the field
     const char* typeName;      // for messages: "Object", "ScoreManager", ...
     bool isObject;             // names an object rather than a component
+    bool copied = false;       // the component copies what it names (Instantiate)
 };
 
 // A list of references, reached one element at a time.
@@ -36,6 +37,7 @@ struct RefListSlot {
     bool (*accepts)(Handled*);
     const char* typeName;
     bool isObject;
+    bool copied = false;
 };
 
 class FieldVisitor {
@@ -59,6 +61,18 @@ public:
     virtual void Field(const char* name, std::shared_ptr<Mesh>& mesh) = 0;
     virtual void Field(const char* name, Material& material) = 0;
 
+    // Values a component allocates or loops by, with the bounds the scene file must keep: a count
+    // of at most max (mesh segments, pool sizes), a rate or span from min to max. Only the loader
+    // checks them; everyone else sees plain fields.
+    virtual void Count(const char* name, int& value, int max) {
+        (void)max;
+        Field(name, value);
+    }
+    virtual void Limited(const char* name, float& value, float min, float max) {
+        (void)min, (void)max;
+        Field(name, value);
+    }
+
     // references to objects, components and templates
     template <class T> void Field(const char* name, Ref<T>& ref) {
         HandleId& id = RawId(ref);
@@ -69,6 +83,19 @@ public:
                      RefListSlot{[&list] { return list.size(); }, [&list](std::size_t n) { list.resize(n); },
                                  [&list](std::size_t i) -> HandleId& { return RawId(list[i]); }, &Accepts<T>,
                                  TypeLabel<T>(), std::is_same_v<T, Object>});
+    }
+
+    // References to what the component copies: the loader refuses one whose copy would contain
+    // or copy itself.
+    template <class T> void Copied(const char* name, Ref<T>& ref) {
+        HandleId& id = RawId(ref);
+        RefField(name, RefSlot{id, &Accepts<T>, TypeLabel<T>(), std::is_same_v<T, Object>, true});
+    }
+    template <class T> void Copied(const char* name, std::vector<Ref<T>>& list) {
+        RefListField(name,
+                     RefListSlot{[&list] { return list.size(); }, [&list](std::size_t n) { list.resize(n); },
+                                 [&list](std::size_t i) -> HandleId& { return RawId(list[i]); }, &Accepts<T>,
+                                 TypeLabel<T>(), std::is_same_v<T, Object>, true});
     }
 
 protected:

@@ -25,6 +25,10 @@ public:
     using ClipProvider = std::function<std::shared_ptr<AudioClip>(const std::string& name)>;
     // The game's scene is about 40 kB; a file beyond this is refused before it is parsed.
     static constexpr std::size_t kMaxFileBytes = 4u << 20;
+    // What the game can simulate in single precision: every position and vector a file gives
+    // (the maps span 800 units) stays within this on each axis, and every scale within kMaxScale.
+    static constexpr float kMaxCoordinate = 100000.0f;
+    static constexpr float kMaxScale = 10000.0f;
 
     // Reads and checks the file once; Build() can then run at every load.
     SceneLoader(std::string path, ClipProvider clips);
