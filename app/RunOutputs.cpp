@@ -7,10 +7,10 @@
 #include <cstring>
 
 #include "app/Autoplayer.h"
-#include "platform/engine/Engine.h"
+#include "platform/engine/EngineHost.h"
 #include "platform/scene/StateDump.h"
 
-RunOutputs::RunOutputs(Engine& e, const RunOptions& o, Describe d)
+RunOutputs::RunOutputs(EngineHost& e, const RunOptions& o, Describe d)
     : engine(e), options(o), describe(d ? std::move(d) : Describe(StateDump::Write)),
       dumpAt(o.dumpFrames.begin(), o.dumpFrames.end()) {}
 

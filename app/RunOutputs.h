@@ -19,13 +19,14 @@
 
 class Autoplayer;
 class Engine;
+class EngineHost;
 
 class RunOutputs {
 public:
     // How the scene becomes a dump line; the state dump unless a test watches the calls.
     using Describe = std::function<std::string(Engine&)>;
 
-    RunOutputs(Engine& engine, const RunOptions& options, Describe describe = {});
+    RunOutputs(EngineHost& engine, const RunOptions& options, Describe describe = {});
 
     // Opens every file the run will write; exit code 2 (with its message) when one cannot be.
     std::optional<int> Open();
@@ -54,7 +55,7 @@ private:
     bool WriteLine(const std::unique_ptr<OutputFile>& file, const std::string& line);
     void PrintStats() const;
 
-    Engine& engine;
+    EngineHost& engine;
     const RunOptions& options;
     Describe describe;
     std::unique_ptr<OutputFile> log;

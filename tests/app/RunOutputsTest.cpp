@@ -7,7 +7,7 @@
 
 #include "app/RunOutputs.h"
 #include "platform/backends/bullet/BulletBackend.h"
-#include "platform/engine/Engine.h"
+#include "platform/engine/EngineHost.h"
 #include "support/Cli.h"
 
 namespace {
@@ -28,7 +28,7 @@ class RunOutputsDumps : public ::testing::TestWithParam<DumpCase> {};
 
 TEST_P(RunOutputsDumps, DescribeTheSceneOnlyForALineTheyWrite) {
     const DumpCase& c = GetParam();
-    Engine engine{MakeBulletBackend()};
+    EngineHost engine{MakeBulletBackend()};
     RunOptions options;
     const std::string file = MakeTempDir("dumps") + "/dump.jsonl";
     if (c.dumpFile) {
