@@ -16,6 +16,7 @@
 #include "platform/backends/http/HttpLeaderboard.h"
 #include "platform/backends/http/ServiceUrl.h"
 #include "platform/backends/sqlite/LocalLeaderboard.h"
+#include "platform/backends/sqlite/SqliteDatabase.h"
 #include "platform/backends/sqlite/SqliteSettingsStore.h"
 #include "platform/engine/Engine.h"
 #include "platform/services/EmbeddedAds.h"
@@ -125,7 +126,21 @@ bool OnlyServiceTools(const RunOptions& options) {
 // stdout carries only what was asked for; the stores' own messages go to stderr.
 int RunServiceTools(const RunOptions& options) {
     const std::filesystem::path dataDir = DataDirectory(options);
-    if (!options.settingsToSet.empty() || options.showSettings) {
+    // A game plays on in memory when a store is not a file; a tool asked to read or write it
+    // cannot do its job, and says why.
+    const auto notAFile = [](const char* what, const std::filesystem::path& file) {
+        const std::string problem = SqliteDatabase::FileTypeProblem(file);
+        if (!problem.empty()) {
+            ToStderr(std::string("pullstar: ") + what + " " + problem);
+        }
+        return !problem.empty();
+    };
+    const bool settingsWanted = !options.settingsToSet.empty() || options.showSettings;
+    if ((settingsWanted && notAFile("settings store", SqliteSettingsStore::FileIn(dataDir))) ||
+        (options.showLeaderboard && notAFile("leaderboard", LocalLeaderboard::FileIn(dataDir)))) {
+        return 1;
+    }
+    if (settingsWanted) {
         SqliteSettingsStore store(dataDir, ToStderr);
         WriteSettings(store, options);
         if (options.showSettings) {

@@ -1,6 +1,8 @@
 // game/services/StorageHandler.cpp
 #include "game/services/StorageHandler.h"
 
+#include <limits>
+
 #include <string>
 
 #include "game/flow/Parameters.h"
@@ -64,8 +66,11 @@ int StorageHandler::GetPlayCount() const {
     return GetEngine().GetSettings().GetInt("playcount");
 }
 
+// The count stops at the largest it can hold rather than wrapping round to a negative one.
 void StorageHandler::IncrementPlayCount() {
-    GetEngine().GetSettings().SetInt("playcount", GetPlayCount() + 1);
+    const int count = GetPlayCount();
+    GetEngine().GetSettings().SetInt("playcount",
+                                     count < std::numeric_limits<int>::max() ? count + 1 : count);
 }
 
 // A count left at a multiple of livesForAdd would bring a video at the next launch's first

@@ -63,6 +63,21 @@ std::optional<SettingValue> ParseValue(std::string_view text) {
     }
     return SettingValue::Int(value);
 }
+// The keys the game reads, each with the values it can play with; other keys are stored as given.
+std::string OutsideDomain(std::string_view key, const SettingValue& value) {
+    if (key == "playcount" && (value.IsFloat() || value.intValue < 0)) {
+        return "is a count from 0 to 2147483647";
+    }
+    if ((key == "explosions" || key == "tutorial") &&
+        (value.IsFloat() || (value.intValue != 0 && value.intValue != 1))) {
+        return "is 0 or 1";
+    }
+    // the options screen's slider runs from 0 to 1
+    if (key == "volume" && !(value.AsFloat() >= 0.0f && value.AsFloat() <= 1.0f)) {
+        return "is a number from 0.0 to 1.0";
+    }
+    return {};
+}
 } // namespace
 
 std::optional<SettingAssignment> ParseSettingAssignment(std::string_view text, std::string& error) {
@@ -77,6 +92,10 @@ std::optional<SettingAssignment> ParseSettingAssignment(std::string_view text, s
     if (!value) {
         error = "the value of '" + std::string(key) +
                 "' must be an integer, or a float written with a point, got '" + std::string(valueText) + "'";
+        return std::nullopt;
+    }
+    if (const std::string outside = OutsideDomain(key, *value); !outside.empty()) {
+        error = "'" + std::string(key) + "' " + outside + ", got '" + std::string(valueText) + "'";
         return std::nullopt;
     }
     return SettingAssignment{std::string(key), *value};

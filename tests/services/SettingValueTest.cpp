@@ -22,12 +22,13 @@ TEST(SettingAssignmentTest, ReadsAnIntegerOrAFloatWithAPoint) {
     };
     const std::vector<Case> cases = {
         {"tutorial=0", "tutorial", SettingValue::Int(0)},
-        {"playcount=-3", "playcount", SettingValue::Int(-3)},
+        {"highscore=-3", "highscore", SettingValue::Int(-3)},
         {"playcount=2147483647", "playcount", SettingValue::Int(INT_MAX)},
         {"volume=0.5", "volume", SettingValue::Float(0.5f)},
         {"volume=1.", "volume", SettingValue::Float(1.0f)},
         {"volume=1.0", "volume", SettingValue::Float(1.0f)},
-        {"volume=-.25", "volume", SettingValue::Float(-0.25f)},
+        {"volume=0", "volume", SettingValue::Int(0)},
+        {"speed=-.25", "speed", SettingValue::Float(-0.25f)},
         {"volume=1.5e-3", "volume", SettingValue::Float(0.0015f)},
         {"odd key=1", "odd key", SettingValue::Int(1)},
     };
@@ -47,12 +48,27 @@ TEST(SettingAssignmentTest, RejectsWhatIsNeitherAndSaysWhy) {
         std::string mentioned; // the part the message must quote
     };
     const std::vector<Case> cases = {
-        {"tutorial", "tutorial"},  {"=1", "=1"},
-        {"tutorial=", "tutorial"}, {"tutorial=on", "on"},
-        {"playcount=1e3", "1e3"},  {"playcount=99999999999", "99999999999"},
-        {"volume=0.5x", "0.5x"},   {"volume=1.0.0", "1.0.0"},
-        {"playcount= 1", " 1"},    {"volume=1e99.", "1e99."},
+        {"tutorial", "tutorial"},
+        {"=1", "=1"},
+        {"tutorial=", "tutorial"},
+        {"tutorial=on", "on"},
+        {"playcount=1e3", "1e3"},
+        {"playcount=99999999999", "99999999999"},
+        {"volume=0.5x", "0.5x"},
+        {"volume=1.0.0", "1.0.0"},
+        {"playcount= 1", " 1"},
+        {"volume=1e99.", "1e99."},
         {"a=b=1", "b=1"},
+        // each key the game reads keeps to the values it can play with
+        {"playcount=-5", "'playcount' is a count from 0 to 2147483647, got '-5'"},
+        {"playcount=2147483648", "2147483648"},
+        {"playcount=3.0", "'playcount' is a count from 0 to 2147483647, got '3.0'"},
+        {"explosions=2", "'explosions' is 0 or 1, got '2'"},
+        {"tutorial=-1", "'tutorial' is 0 or 1, got '-1'"},
+        {"tutorial=1.0", "'tutorial' is 0 or 1, got '1.0'"},
+        {"volume=1.5", "'volume' is a number from 0.0 to 1.0, got '1.5'"},
+        {"volume=-.25", "'volume' is a number from 0.0 to 1.0, got '-.25'"},
+        {"volume=2", "'volume' is a number from 0.0 to 1.0, got '2'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

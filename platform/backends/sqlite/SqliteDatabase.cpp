@@ -3,6 +3,8 @@
 
 #include <sqlite3.h>
 
+#include "platform/core/RegularFile.h"
+
 #include <cstdio>
 #include <ctime>
 #include <system_error>
@@ -84,6 +86,7 @@ std::string Doing(SqliteDatabase::Operation operation) {
     case SqliteDatabase::Operation::Read:
         return "read";
     case SqliteDatabase::Operation::Write:
+    case SqliteDatabase::Operation::Checkpoint:
         break;
     }
     return "written";
@@ -224,15 +227,32 @@ void SqliteDatabase::Checkpoint() {
     }
     // A full checkpoint syncs the log, copies it into the database file and syncs that too.
     Settle(sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_FULL, nullptr, nullptr),
-           Operation::Write);
+           Operation::Checkpoint);
 }
 
 // --- opening ---
+
+std::string SqliteDatabase::FileTypeProblem(const std::filesystem::path& file) {
+    for (const char* suffix : {"", "-wal", "-journal", "-shm"}) {
+        if (std::string problem = RegularFile::ProblemWith(WithSuffix(file, suffix).string());
+            !problem.empty()) {
+            return problem;
+        }
+    }
+    return {};
+}
 
 void SqliteDatabase::Open() {
     state = State::Closed;
     readOnly = false;
     unwritableReason.clear();
+    // A FIFO would block SQLite's open for ever, a device feed it whatever it holds, and a link
+    // to nothing would have SQLite make the file it points at: the file and its companions must
+    // be regular files or missing.
+    if (const std::string notAFile = FileTypeProblem(file); !notAFile.empty()) {
+        Report(Problem::Unreadable, schema.what + " " + notAFile + "; playing on with what is in memory");
+        return;
+    }
     std::error_code error;
     if (access == Access::Listing) {
         if (!std::filesystem::exists(file, error)) {
@@ -499,9 +519,13 @@ std::filesystem::path SqliteDatabase::SetAsidePath() const {
 bool SqliteDatabase::Settle(int rc, Operation operation) {
     const bool writing = operation != Operation::Read;
     if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW) {
-        if (writing && (problem == Problem::Busy || problem == Problem::Unwritable)) {
+        // Only a committed transaction shows the file takes writes again: a checkpoint with
+        // nothing to copy, or a read, succeeds on a full disk all the same.
+        const bool committed = operation == Operation::Write || operation == Operation::Make;
+        if (committed && (writesFailing || problem == Problem::Busy)) {
             log(schema.what + " " + file.string() + " is written again; what was kept in memory is stored");
             problem = Problem::None;
+            writesFailing = false;
         }
         return true;
     }
@@ -528,11 +552,13 @@ bool SqliteDatabase::Settle(int rc, Operation operation) {
 }
 
 void SqliteDatabase::Report(Problem kind, const std::string& line) {
-    // A lasting problem is told once, not at every write.
-    if (problem == kind) {
+    // A lasting problem is told once, not at every write; writes that fail are told once until
+    // one is committed again, whatever else was told in between.
+    if (problem == kind || (kind == Problem::Unwritable && writesFailing)) {
         return;
     }
     problem = kind;
+    writesFailing = writesFailing || kind == Problem::Unwritable;
     log(line);
 }
 

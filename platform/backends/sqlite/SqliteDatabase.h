@@ -87,7 +87,11 @@ public:
     void Checkpoint();
 
     // what was being done when SQLite answered, for the log line
-    enum class Operation { Open, Make, Read, Write };
+    enum class Operation { Open, Make, Read, Write, Checkpoint };
+
+    // Empty when the file and its -wal, -journal and -shm are each a regular file or missing;
+    // else "<path>: <what it is instead>" for the first that is not.
+    static std::string FileTypeProblem(const std::filesystem::path& file);
 
 private:
     enum class State { Closed, Busy, Open };
@@ -129,6 +133,7 @@ private:
     std::string unwritableReason; // why a file we could only read cannot be written, if not read-only
     bool setAsideOnce = false;    // a fresh file that is damaged at once is not set aside again
     Problem problem = Problem::None;
+    bool writesFailing = false; // a write failed and none has been committed since
     int epoch = 0;
 };
 
