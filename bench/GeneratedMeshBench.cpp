@@ -17,7 +17,7 @@
 namespace {
 
 // `count` objects named "Shape0", "Shape1", ... each carrying one component block.
-void LoadShapes(Engine& engine, int count, const std::string& component) {
+void LoadShapes(EngineHost& engine, int count, const std::string& component) {
     RegisterGameComponents(ComponentRegistry::Get());
     std::string objects;
     for (int i = 0; i < count; ++i) {

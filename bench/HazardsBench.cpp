@@ -18,7 +18,7 @@
 namespace {
 
 // The game's scene, loaded and started, in the main menu (the ball waits at its spawn point).
-std::shared_ptr<SceneLoader> StartGameScene(Engine& engine) {
+std::shared_ptr<SceneLoader> StartGameScene(EngineHost& engine) {
     engine.GetLog().KeepLines(false);
     const std::string assets = FindAssetsDir("", "");
     auto loader = SetUpGame(engine, assets + "/scenes/game.json", assets);

@@ -21,7 +21,7 @@ namespace {
 
 // The game's scene as in play, with the ball held still at its spawn point so it can neither
 // leave the map nor stop the run; stars see it as any ball.
-std::shared_ptr<SceneLoader> StartPlaying(Engine& engine) {
+std::shared_ptr<SceneLoader> StartPlaying(EngineHost& engine) {
     engine.GetLog().KeepLines(false);
     const std::string assets = FindAssetsDir("", "");
     auto loader = SetUpGame(engine, assets + "/scenes/game.json", assets);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/WindowRunner.h"
+#include "platform/backends/bullet/BulletBackend.h"
 #include "app/WindowTestSupport.h"
 #include "game/flow/GameManager.h"
 #include "game/stars/BodyManager.h"
@@ -85,7 +86,7 @@ TEST_F(WindowInput, EscapeAndTheAndroidBackKeyAreTheBackKey) {
     };
     for (const Case c : {Case{SdlWindow::Key::Escape, true}, Case{SdlWindow::Key::AndroidBack, true},
                          Case{SdlWindow::Key::Space, false}}) {
-        EngineHost host;
+        EngineHost host{MakeBulletBackend()};
         window->PushKeyDown(c.key);
         window->Poll(host.Feed());
         host.RunFrame();
@@ -94,7 +95,7 @@ TEST_F(WindowInput, EscapeAndTheAndroidBackKeyAreTheBackKey) {
 }
 
 TEST_F(WindowInput, F11SwitchesFullscreenOnAndOff) {
-    EngineHost host;
+    EngineHost host{MakeBulletBackend()};
     ASSERT_FALSE(window->IsFullscreen());
     window->PushKeyDown(SdlWindow::Key::F11);
     window->Poll(host.Feed());
@@ -105,7 +106,7 @@ TEST_F(WindowInput, F11SwitchesFullscreenOnAndOff) {
 }
 
 TEST_F(WindowInput, LosingFocusIsReportedOnce) {
-    EngineHost host;
+    EngineHost host{MakeBulletBackend()};
     window->PushFocusLost();
     window->PushFocusLost();
     EXPECT_TRUE(window->Poll(host.Feed()).focusLost);
