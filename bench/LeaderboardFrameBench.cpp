@@ -79,7 +79,7 @@ void PlayOneGame(unsigned long long seed, const std::string& url, std::vector<do
         "/pullstar-bench-XXXXXX";
     const std::filesystem::path dir = mkdtemp(pattern.data());
     {
-        Engine engine{MakeBulletBackend()};
+        EngineHost engine{MakeBulletBackend()};
         engine.GetRandom().Seed(seed);
         engine.GetLog().KeepLines(false);
         RunOptions options;
