@@ -1,5 +1,5 @@
 // tests/fuzz/SceneFileFuzz.cpp — arbitrary bytes as a scene file: read and built into an engine
-// with every game component registered (creation steps do not run: that is the game's code).
+// with every game component registered, created and run for a few frames.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -24,6 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         engine.GetLog().KeepLines(false);
         engine.SetSceneBuilder([&loader](Engine& e, int) { loader.Build(e); });
         engine.LoadSceneNow(0);
+        // a few frames of what loaded: the counts and copies the loader lets through are made
+        for (int frame = 0; frame < 3; ++frame) {
+            engine.RunFrame();
+        }
     } catch (const SceneError& e) {
         fuzz::CheckMessage(e.what(), "the scene loader");
     }

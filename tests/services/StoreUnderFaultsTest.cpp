@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <random>
 #include <set>
@@ -75,6 +76,41 @@ TEST(StoreUnderFaults, GamesOnAFullDiskPlayOnAndTheStoreStillOpensWithWholeValue
     const int playcount = after.GetInt("playcount");
     EXPECT_TRUE(playcount == 4 || playcount == 5 || playcount == 6) << playcount;
     EXPECT_EQ(after.GetInt("tutorial"), 0);
+}
+
+// A disk that fills up while the game runs, and later has room again: each write fails in between,
+// and a save with nothing new to copy still succeeds. The log tells the spell once, and says the
+// store is written again only once a write has been committed.
+TEST(StoreUnderFaults, AFullDiskIsToldOncePerSpellAndWrittenAgainOnlyAfterACommit) {
+    TempDirectory dir;
+    StoreOfEarlierLaunch(dir.Path());
+    RunInChild(
+        [] { signal(SIGXFSZ, SIG_IGN); },
+        [&] {
+            std::vector<std::string> lines;
+            SqliteSettingsStore store(dir.Path(), [&](const std::string& line) { lines.push_back(line); });
+            const auto countOf = [&](const std::string& part) {
+                return std::count_if(lines.begin(), lines.end(),
+                                     [&](const std::string& l) { return l.find(part) != std::string::npos; });
+            };
+            rlimit limit{};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            const rlimit full{0, limit.rlim_max}; // no file may grow by a single byte
+            setrlimit(RLIMIT_FSIZE, &full);
+            for (int game = 0; game < 9; ++game) {
+                store.SetInt("playcount", 5 + game);
+                store.Save(); // nothing committed to copy: it succeeds all the same
+                EXPECT_EQ(store.GetInt("playcount"), 5 + game) << "kept in memory";
+            }
+            EXPECT_EQ(countOf("cannot be written"), 1) << ::testing::PrintToString(lines);
+            EXPECT_EQ(countOf("is written again"), 0) << ::testing::PrintToString(lines);
+            setrlimit(RLIMIT_FSIZE, &limit); // room again
+            store.SetInt("tutorial", 1);
+            EXPECT_EQ(countOf("is written again"), 1) << ::testing::PrintToString(lines);
+            EXPECT_EQ(lines.size(), 2u) << ::testing::PrintToString(lines);
+        });
+    EXPECT_EQ(SqliteSettingsStore(dir.Path(), [](const std::string&) {}).GetInt("playcount"), 13)
+        << "what was kept in memory reached the file once it could";
 }
 
 // --- killed while writing --------------------------------------------------------------------
