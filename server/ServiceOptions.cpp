@@ -50,6 +50,9 @@ std::optional<int> ServiceOptions::Parse(int argc, char** argv) {
     app.add_option("--threads", threads, "request threads, each holding one connection at a time")
         ->check(CLI::Range(1, 4096))
         ->capture_default_str();
+    app.add_option("--database-connections", databaseConnections,
+                   "database connections the threads share (default: one per thread)")
+        ->check(CLI::Range(1, 4096));
     app.add_option(
         "--allow-origin", allowedOrigins,
         "browser origin allowed to call the service (repeatable; \"http://127.0.0.1:*\": any port)");

@@ -9,6 +9,7 @@ struct ServiceOptions {
     int port = 8080;
     std::string database; // a libpq connection string; empty: the PG* environment
     int threads = 64;
+    int databaseConnections = 0; // 0: one per thread
     std::vector<std::string> allowedOrigins;
     std::string tlsCertificate;
     std::string tlsKey;

@@ -67,7 +67,8 @@ int main(int argc, char** argv) {
 
     // the certificate and the port first: what the command line got wrong is said before the
     // database is touched
-    ConnectionPool pool(options.database, static_cast<size_t>(options.threads), ScoreStore::Prepare);
+    const int connections = options.databaseConnections > 0 ? options.databaseConnections : options.threads;
+    ConnectionPool pool(options.database, static_cast<size_t>(connections), ScoreStore::Prepare);
     LeaderboardService service(options, pool);
     const int port = options.migrateOnly ? 0 : service.Bind();
     if (port < 0)

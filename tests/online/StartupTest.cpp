@@ -53,6 +53,7 @@ TEST(CommandLine, RefusesWhatCannotBeServedSafelyInOneLine) {
         {{"--listen", "8080"}, "expected HOST:PORT"},
         {{"--listen", "127.0.0.1:99999"}, "expected HOST:PORT"},
         {{"--threads", "0"}, "--threads"},
+        {{"--database-connections", "0"}, "--database-connections"},
         {{"--tls-cert", certificates.certificate}, "--tls-cert and --tls-key go together"},
         {{"--tls-cert", "/nonexistent.pem", "--tls-key", certificates.key}, "/nonexistent.pem"},
         {{"--tls-cert", certificates.key, "--tls-key", certificates.certificate},
