@@ -62,14 +62,41 @@ std::optional<std::string> AuthenticatedHash(const httplib::Request& request, ht
     return hash;
 }
 
+// The body, held to 4 KiB however it comes: cpp-httplib holds only a Content-Length to its limit,
+// and would read a chunked body, or inflate a compressed one, whole. What is past the limit is read
+// and dropped, so the connection stays in step with the requests that follow on it. Nothing, with
+// the refusal answered, when it is too long or compressed.
+std::optional<std::string> ReadBody(const httplib::Request& request, httplib::Response& response,
+                                    const httplib::ContentReader& reader) {
+    std::string body;
+    bool tooLong = false;
+    const bool complete = reader([&](const char* data, size_t length) {
+        tooLong = tooLong || body.size() + length > InputRules::maxBodyBytes;
+        if (!tooLong)
+            body.append(data, length);
+        return true;
+    });
+    const std::string encoding = request.get_header_value("Content-Encoding");
+    if (!complete && response.status != 413)
+        Refuse(response, 400, "the body could not be read");
+    else if (tooLong || !complete)
+        Refuse(response, 413, "the body is over 4096 bytes");
+    else if (!encoding.empty() && encoding != "identity")
+        Refuse(response, 415, "Content-Encoding is not accepted");
+    else
+        return body;
+    return std::nullopt;
+}
+
 // The body as a JSON object, or nothing with the 400 already answered.
-std::optional<json> JsonBody(const httplib::Request& request, httplib::Response& response) {
+std::optional<json> JsonBody(const httplib::Request& request, const std::string& text,
+                             httplib::Response& response) {
     if (!InputRules::IsJsonContentType(request.get_header_value("Content-Type"))) {
         Refuse(response, 400, "Content-Type must be application/json");
         return std::nullopt;
     }
     try {
-        json body = json::parse(request.body);
+        json body = json::parse(text);
         if (!body.is_object()) {
             Refuse(response, 400, "the body must be a JSON object");
             return std::nullopt;
@@ -151,9 +178,15 @@ void LeaderboardService::Routes() {
     server->set_pre_routing_handler(
         [this](const Request& request, Response& response) { return ApplyCors(request, response); });
     server->Post("/v1/players",
-                 [this](const Request& request, Response& response) { RegisterPlayer(request, response); });
+                 [this](const Request& request, Response& response, const ContentReader& reader) {
+                     if (const auto body = ReadBody(request, response, reader))
+                         RegisterPlayer(request, *body, response);
+                 });
     server->Post(R"(/v1/boards/([^/]*)/scores)",
-                 [this](const Request& request, Response& response) { ReportScore(request, response); });
+                 [this](const Request& request, Response& response, const ContentReader& reader) {
+                     if (const auto body = ReadBody(request, response, reader))
+                         ReportScore(request, *body, response);
+                 });
     server->Get(R"(/v1/boards/([^/]*)/scores/me)",
                 [this](const Request& request, Response& response) { FindOwnScore(request, response); });
     server->Get(R"(/v1/boards/([^/]*)/top)",
@@ -212,8 +245,8 @@ httplib::Server::HandlerResponse LeaderboardService::ApplyCors(const Request& re
     return httplib::Server::HandlerResponse::Handled;
 }
 
-void LeaderboardService::RegisterPlayer(const Request& request, Response& response) {
-    const auto body = JsonBody(request, response);
+void LeaderboardService::RegisterPlayer(const Request& request, const std::string& text, Response& response) {
+    const auto body = JsonBody(request, text, response);
     if (!body)
         return;
     const auto name = body->find("name");
@@ -234,7 +267,7 @@ void LeaderboardService::RegisterPlayer(const Request& request, Response& respon
     }
 }
 
-void LeaderboardService::ReportScore(const Request& request, Response& response) {
+void LeaderboardService::ReportScore(const Request& request, const std::string& text, Response& response) {
     const auto hash = AuthenticatedHash(request, response);
     if (!hash)
         return;
@@ -243,7 +276,7 @@ void LeaderboardService::ReportScore(const Request& request, Response& response)
         Refuse(response, 400, boardRule);
         return;
     }
-    const auto body = JsonBody(request, response);
+    const auto body = JsonBody(request, text, response);
     if (!body)
         return;
     const auto score = ScoreOf(*body);

@@ -29,10 +29,11 @@ public:
 private:
     using Request = httplib::Request;
     using Response = httplib::Response;
+    using ContentReader = httplib::ContentReader;
 
     void Routes();
-    void RegisterPlayer(const Request& request, Response& response);
-    void ReportScore(const Request& request, Response& response);
+    void RegisterPlayer(const Request& request, const std::string& body, Response& response);
+    void ReportScore(const Request& request, const std::string& body, Response& response);
     void FindOwnScore(const Request& request, Response& response);
     void ListTop(const Request& request, Response& response);
     void CheckHealth(const Request& request, Response& response);

@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include "online/OnlineClient.h"
 #include "support/LeaderboardDatabase.h"
@@ -119,6 +120,62 @@ TEST_F(MalformedRequests, NamesAreStoredExactlyAsSent) {
     for (size_t i = 0; i < names.size(); ++i)
         EXPECT_EQ(top[i]["name"], names[i]);
     EXPECT_EQ(database.Sql("SELECT count(*) FROM players"), std::to_string(names.size() + 1));
+}
+
+// `text` gzip-compressed
+std::string Gzipped(const std::string& text) {
+    z_stream stream{};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&stream, text.size()), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    stream.avail_in = static_cast<uInt>(text.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+// cpp-httplib holds only a Content-Length to the limit by itself: a chunked body, or a
+// compressed one once inflated, is held to it by the service.
+TEST_F(MalformedRequests, BodiesAreHeldToTheLimitHoweverTheyCome) {
+    const auto chunked = [&](size_t bytes, const std::string& text) {
+        OnlineClient fresh(service.Url());
+        size_t sent = 0;
+        const auto result = fresh.Http().Post(
+            "/v1/players",
+            [&](size_t, httplib::DataSink& sink) {
+                if (sent >= bytes) {
+                    sink.done();
+                    return true;
+                }
+                const std::string piece =
+                    text.empty() ? std::string(std::min<size_t>(65536, bytes - sent), ' ') : text;
+                sent += piece.size();
+                return sink.write(piece.data(), piece.size());
+            },
+            "application/json");
+        return result ? result->status : 0;
+    };
+    EXPECT_EQ(chunked(10 << 20, ""), 413);
+    EXPECT_EQ(chunked(1, R"({"name":"In chunks"})"), 201);
+
+    const std::string bomb = Gzipped(R"({"name":"Bomb","pad":")" + std::string(2 << 20, 'a') + "\"}");
+    ASSERT_LT(bomb.size(), 4096u); // under the limit as sent
+    const std::vector<std::pair<std::string, int>> compressed = {{bomb, 413},
+                                                                 {Gzipped(R"({"name":"Zip"})"), 415}};
+    for (const auto& [body, status] : compressed) {
+        OnlineClient fresh(service.Url());
+        httplib::Request request;
+        request.method = "POST";
+        request.path = "/v1/players";
+        request.headers = {{"Content-Type", "application/json"}, {"Content-Encoding", "gzip"}};
+        request.body = body;
+        EXPECT_EQ(fresh.SendAsIs(request).status, status);
+    }
+    EXPECT_EQ(database.Sql("SELECT string_agg(name, ',' ORDER BY id) FROM players"), "Owner,In chunks");
+    EXPECT_EQ(client.Health().status, 200);
 }
 
 // a raw TCP connection to the service, for requests no HTTP client would send
