@@ -169,11 +169,6 @@ const std::vector<std::string> kGame = {"--headless", "--offline",  "--autoplay"
                                         "1",          "--data-dir", "data"};
 const std::vector<std::string> kOnlineGame = {"--headless", "--frames", "60", "--data-dir", "data"};
 
-std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more) {
-    args.insert(args.end(), more.begin(), more.end());
-    return args;
-}
-
 const std::vector<Case>& Cases() {
     static const std::vector<Case> cases = {
         // --- scene files that crashed, hung or ate the machine ---
