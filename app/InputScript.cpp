@@ -1,9 +1,9 @@
 // app/InputScript.cpp
 #include "app/InputScript.h"
 
-#include <fstream>
 #include <sstream>
 
+#include "platform/core/RegularFile.h"
 #include "platform/engine/EngineHost.h"
 #include "platform/render/Camera.h"
 #include "platform/render/RenderSystem.h"
@@ -89,13 +89,13 @@ InputScript InputScript::Parse(const std::string& text, const std::string& fileN
 }
 
 InputScript InputScript::Load(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) {
-        throw InputScriptError(path + ": cannot open the input script");
+    // a script is a few lines a person wrote; a megabyte-long one is not a script
+    constexpr std::size_t kMaxScript = 16 * 1024 * 1024;
+    const RegularFile::Contents contents = RegularFile::Read(path, kMaxScript);
+    if (!contents.Ok()) {
+        throw InputScriptError(contents.error + " (the input script)");
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return Parse(text.str(), path);
+    return Parse(contents.bytes, path);
 }
 
 void InputScript::Deliver(EngineHost& engine, long long frame) const {

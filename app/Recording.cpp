@@ -6,17 +6,23 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <optional>
+#include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 
 #include "app/Services.h"
+#include "platform/core/RegularFile.h"
 #include "platform/engine/EngineHost.h"
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
 namespace {
+// Far beyond any real store or recording (a settings file is a few kilobytes; an hour in the
+// window records about a megabyte of frame times).
+constexpr std::size_t kMaxStoreFile = 16 * 1024 * 1024;
+constexpr std::size_t kMaxRecording = 256 * 1024 * 1024;
 const char* const kStoreFiles[] = {"settings.db", "settings.db-wal", "leaderboard.db", "leaderboard.db-wal"};
 const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
@@ -41,24 +47,35 @@ std::string Base64(const std::string& bytes) {
     return out;
 }
 
-std::string FromBase64(const std::string& text) {
+int Sextet(char c) {
+    const char* at = c == '\0' ? nullptr : std::strchr(kAlphabet, c);
+    return at ? static_cast<int>(at - kAlphabet) : -1;
+}
+
+// Exactly what Base64 writes: groups of four, '=' only as the last one or two characters, and
+// no bits left over in the last group. Anything else was not written by a recording.
+std::optional<std::string> FromBase64(const std::string& text) {
+    if (text.size() % 4 != 0) {
+        return std::nullopt;
+    }
+    const std::size_t padding = text.ends_with("==") ? 2 : text.ends_with("=") ? 1 : 0;
     std::string out;
     unsigned value = 0;
-    int bits = -8;
-    for (const char c : text) {
-        if (c == '=') {
-            break;
+    int bits = 0;
+    for (std::size_t i = 0; i < text.size() - padding; ++i) {
+        const int sextet = Sextet(text[i]);
+        if (sextet < 0) {
+            return std::nullopt;
         }
-        const char* at = std::strchr(kAlphabet, c);
-        if (!at || c == '\0') {
-            throw RecordingError("the recorded store is not valid base64");
-        }
-        value = (value << 6) + static_cast<unsigned>(at - kAlphabet);
+        value = ((value << 6) | static_cast<unsigned>(sextet)) & 0xffffff;
         bits += 6;
-        if (bits >= 0) {
-            out.push_back(static_cast<char>((value >> bits) & 0xff));
+        if (bits >= 8) {
             bits -= 8;
+            out.push_back(static_cast<char>((value >> bits) & 0xff));
         }
+    }
+    if ((value & ((1u << bits) - 1)) != 0) {
+        return std::nullopt; // the last character carries bits no byte holds
     }
     return out;
 }
@@ -68,10 +85,9 @@ json WithLeaderboard(json doc, const LeaderboardTape& tape) {
     return doc;
 }
 
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+// The checksum closes the file: TEXT,"checksum":"HASH"} where HASH is taken over TEXT} (the
+// whole recording as it would read without it), so no byte of it can change unnoticed.
+const std::string kChecksumKey = ",\"checksum\":\"";
 } // namespace
 
 std::string Recording::HashOf(const std::string& text) {
@@ -87,18 +103,30 @@ std::string Recording::HashOf(const std::string& text) {
 std::map<std::string, std::string> Recording::ReadStore(const std::string& dataDir) {
     std::map<std::string, std::string> files;
     for (const char* name : kStoreFiles) {
-        const fs::path path = fs::path(dataDir) / name;
-        if (fs::is_regular_file(path)) {
-            files[name] = Slurp(path);
+        // only regular files, never through a link: what lies elsewhere stays out of a recording
+        const std::string path = (fs::path(dataDir) / name).string();
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            continue;
         }
+        RegularFile::Contents contents = RegularFile::Read(path, kMaxStoreFile, RegularFile::Links::Refuse);
+        if (!contents.Ok()) {
+            throw RecordingError(contents.error + "; the run cannot be recorded");
+        }
+        files[name] = std::move(contents.bytes);
     }
     return files;
 }
 
 void Recording::WriteStore(const std::string& dataDir) const {
-    fs::create_directories(dataDir);
     for (const auto& [name, bytes] : storeFiles) {
-        std::ofstream(fs::path(dataDir) / name, std::ios::binary) << bytes;
+        const fs::path path = fs::path(dataDir) / name;
+        std::ofstream out(path, std::ios::binary);
+        out << bytes;
+        out.close();
+        if (!out) {
+            throw RecordingError("cannot restore the recorded store file " + path.string());
+        }
     }
 }
 
@@ -169,16 +197,16 @@ std::string Recording::Text() const {
                       {"events", list},
                       {"frameTicks", frameTicks},
                       {"focusLost", focusLost}};
-    return (leaderboard ? WithLeaderboard(doc, *leaderboard) : doc).dump() + '\n';
+    const std::string body = (leaderboard ? WithLeaderboard(doc, *leaderboard) : doc).dump();
+    return body.substr(0, body.size() - 1) + kChecksumKey + HashOf(body) + "\"}\n";
 }
 
 Recording Recording::Load(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw RecordingError(path + ": cannot open the recording");
+    const RegularFile::Contents contents = RegularFile::Read(path, kMaxRecording);
+    if (!contents.Ok()) {
+        throw RecordingError(contents.error);
     }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return Parse(text, path);
+    return Parse(contents.bytes, path);
 }
 
 Recording Recording::Parse(const std::string& text, const std::string& path) {
@@ -187,6 +215,16 @@ Recording Recording::Parse(const std::string& text, const std::string& path) {
         const json doc = json::parse(text);
         if (!doc.is_object() || doc.value("pullstarRecording", 0) != 1) {
             throw RecordingError(path + ": not a pullstar recording");
+        }
+        const std::size_t at = text.rfind(kChecksumKey);
+        if (at == std::string::npos) {
+            throw RecordingError(path + ": the recording has no checksum");
+        }
+        const std::string sealed = kChecksumKey + HashOf(text.substr(0, at) + "}") + "\"}";
+        const std::string_view end = std::string_view(text).substr(at);
+        if (end != sealed && end != sealed + "\n") {
+            throw RecordingError(path +
+                                 ": the recording does not match its checksum (it was changed or cut)");
         }
         r.version = doc.at("version").get<std::string>();
         r.sceneHash = doc.at("sceneHash").get<std::string>();
@@ -201,7 +239,11 @@ Recording Recording::Parse(const std::string& text, const std::string& path) {
             if (name.find('/') != std::string::npos || name.find("..") != std::string::npos) {
                 throw RecordingError(path + ": store file name \"" + name + "\" is not a plain file name");
             }
-            r.storeFiles[name] = FromBase64(bytes.get<std::string>());
+            const std::optional<std::string> decoded = FromBase64(bytes.get<std::string>());
+            if (!decoded) {
+                throw RecordingError(path + ": the recorded store file " + name + " is not valid base64");
+            }
+            r.storeFiles[name] = *decoded;
         }
         r.frameTicks = doc.value("frameTicks", std::vector<std::int64_t>{});
         r.focusLost = doc.value("focusLost", std::vector<long long>{});

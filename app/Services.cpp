@@ -24,6 +24,7 @@
 
 namespace {
 const std::string kLeaderboard = "HighScore";
+const char* const kSettingKeys[] = {"volume", "explosions", "tutorial", "playcount", "highscore"};
 
 void ToStderr(const std::string& line) {
     std::fprintf(stderr, "%s\n", line.c_str());
@@ -73,6 +74,23 @@ std::unique_ptr<LeaderboardClient> OnlineLeaderboard(const RunOptions& options) 
     return std::make_unique<NullLeaderboard>();
 }
 } // namespace
+
+bool KnownSetting(const std::string& key) {
+    for (const char* known : kSettingKeys) {
+        if (key == known) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string KnownSettingsList() {
+    std::string list;
+    for (const char* known : kSettingKeys) {
+        list += (list.empty() ? "" : ", ") + std::string(known);
+    }
+    return list;
+}
 
 std::filesystem::path DataDirectory(const RunOptions& options) {
     return options.dataDir.empty() ? DefaultDataDirectory() : std::filesystem::path(options.dataDir);

@@ -10,6 +10,10 @@
 class Engine;
 class LeaderboardTape;
 
+// Whether the game keeps a setting of that name, and the names as one readable list.
+bool KnownSetting(const std::string& key);
+std::string KnownSettingsList();
+
 // --data-dir, or the user's data home.
 std::filesystem::path DataDirectory(const RunOptions& options);
 // --player, or the name the user logged in with.

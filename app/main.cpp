@@ -1,10 +1,12 @@
 // app/main.cpp — the pullstar command.
 #include <cstdio>
+#include <limits>
 #include <set>
 #include <string>
 
 #include <CLI/CLI.hpp>
 
+#include "app/OptionDomain.h"
 #include "app/RunOptions.h"
 #include "app/Runner.h"
 #include "app/Services.h"
@@ -13,18 +15,33 @@
 #include "platform/backends/http/ServiceUrl.h"
 #include "platform/services/SettingsStore.h"
 
+namespace {
+// A check that the option's text is a number of its domain, with the domain's own message.
+template <class Check> CLI::Validator Domain(const char* what, Check check) {
+    return CLI::Validator([check](std::string& text) { return check(text); }, what);
+}
+
+CLI::Validator WholeNumber(long long min, long long max = std::numeric_limits<long long>::max()) {
+    return Domain("N",
+                  [min, max](const std::string& text) { return OptionDomain::WholeNumber(text, min, max); });
+}
+} // namespace
+
 int main(int argc, char** argv) {
     CLI::App app{"Pullstar: drop gravity stars to steer a ball through the goals."};
+    // one line per mistake, named like every other message of the game
+    app.failure_message(
+        [](const CLI::App*, const CLI::Error& e) { return std::string("pullstar: ") + e.what() + "\n"; });
     app.set_version_flag("--version", std::string("pullstar ") + PULLSTAR_VERSION);
     RunOptions options;
     long long frames = 0;
     unsigned long long seed = 0;
-    app.add_flag("--headless", options.headless,
-                 "Run without a window at a fixed 1/30 s frame, as fast as possible");
-    auto* framesOption =
-        app.add_option("--frames", frames, "Stop after N frames")->check(CLI::NonNegativeNumber);
+    auto* headless = app.add_flag("--headless", options.headless,
+                                  "Run without a window at a fixed 1/30 s frame, as fast as possible");
+    auto* framesOption = app.add_option("--frames", frames, "Stop after N frames")->check(WholeNumber(0));
     auto* seedOption =
-        app.add_option("--seed", seed, "Seed of the random generator (printed when taken from the clock)");
+        app.add_option("--seed", seed, "Seed of the random generator (printed when taken from the clock)")
+            ->check(Domain("SEED", OptionDomain::Seed));
     app.add_option("--scene", options.scene, "Scene file that a load of index 0 loads")
         ->check(CLI::ExistingFile);
     app.add_option("--assets", options.assets, "Directory of the game's assets")
@@ -32,30 +49,38 @@ int main(int argc, char** argv) {
     app.add_option("--data-dir", options.dataDir, "Where settings and the local leaderboard are kept");
     app.add_option("--input", options.inputScript,
                    "Input script: FRAME tap X Y | tapworld X Y Z | press NAME | back");
-    app.add_option("--dump", options.dumpFile, "Append JSON state dumps (one per line) to FILE");
+    auto* dump = app.add_option("--dump", options.dumpFile, "Append JSON state dumps (one per line) to FILE");
     app.add_option("--dump-frame", options.dumpFrames,
-                   "Frame to dump (repeatable); the end of the run is always dumped");
+                   "With --dump: frame to dump (repeatable); the end of the run is always dumped")
+        ->check(WholeNumber(1))
+        ->needs(dump);
     app.add_option("--log", options.logFile, "Also write the game's log to FILE");
     app.add_flag("--stats", options.stats, "Print frames, wall time and ms per frame to stderr at exit");
     // the window
     WindowOptions window;
-    app.add_option("--screenshot", window.screenshot,
-                   "Write a frame as a PNG FILE, then quit (a hidden, silent run)");
+    auto* screenshot = app.add_option("--screenshot", window.screenshot,
+                                      "Write a frame as a PNG FILE, then quit (a hidden, silent run)")
+                           ->excludes(headless);
     app.add_option("--screenshot-frame", window.screenshotFrame, "The frame --screenshot writes (default 1)")
-        ->check(CLI::PositiveNumber);
+        ->check(WholeNumber(1))
+        ->needs(screenshot);
     app.add_option("--screenshot-tag", window.screenshotTag,
-                   "Count --screenshot-frame from the first frame that holds an object with this tag");
-    app.add_flag("--fullscreen", window.fullscreen, "Start fullscreen (F11 switches)");
+                   "Count --screenshot-frame from the first frame that holds an object with this tag")
+        ->needs(screenshot);
+    app.add_flag("--fullscreen", window.fullscreen, "Start fullscreen (F11 switches)")->excludes(headless);
     app.add_option("--font", window.font,
                    "TrueType or OpenType FILE to draw the text with, instead of the one fontconfig finds");
-    app.add_flag("--autoplay", options.autoplay,
-                 "Let the bot play: it presses the menu controls and taps the screen");
+    auto* autoplay = app.add_flag("--autoplay", options.autoplay,
+                                  "Let the bot play: it presses the menu controls and taps the screen");
     app.add_option("--games", options.games, "With --autoplay: end the run after N games")
-        ->check(CLI::PositiveNumber);
+        ->check(WholeNumber(1, std::numeric_limits<int>::max()))
+        ->needs(autoplay);
     app.add_option("--summary", options.summaryFile,
-                   "With --autoplay: append one JSON line per finished game to FILE");
+                   "With --autoplay: append one JSON line per finished game to FILE")
+        ->needs(autoplay);
     app.add_flag("--seed-each-game", options.seedEachGame,
-                 "With --autoplay: game k (counted from 0) plays on seed + k, seeded as its scene loads");
+                 "With --autoplay: game k (counted from 0) plays on seed + k, seeded as its scene loads")
+        ->needs(autoplay);
     app.add_flag(
         "--soak-counts", options.soakCounts,
         "After the first frame of each scene load, print the live object and component counts to stderr");
@@ -82,8 +107,10 @@ int main(int argc, char** argv) {
                    "A PEM file of a private CA that may sign the service's certificate, beside the system's")
         ->check(
             CLI::Validator([](std::string& file) { return ServiceConnection::CheckCaFile(file); }, "FILE"));
-    app.add_option("--ad-delay", options.adDelay, "Seconds until the advert is ready (default 1.2)")
-        ->check(CLI::NonNegativeNumber);
+    app.add_option("--ad-delay", options.adDelay,
+                   "Seconds until the advert is ready (default 1.2, at most a day)")
+        ->check(
+            Domain("SECONDS", [](const std::string& text) { return OptionDomain::Seconds(text, 86400.0); }));
     app.add_flag("--no-ads", options.noAds, "The advert is never ready");
     app.add_flag("--show-settings", options.showSettings,
                  "Print the stored settings as key=value lines and exit");
@@ -96,7 +123,12 @@ int main(int argc, char** argv) {
         ->check(CLI::Validator(
             [](std::string& text) {
                 std::string error;
-                return ParseSettingAssignment(text, error) ? std::string() : error;
+                const auto assignment = ParseSettingAssignment(text, error);
+                if (assignment && !KnownSetting(assignment->key)) {
+                    return "unknown key '" + assignment->key + "' (the game keeps " + KnownSettingsList() +
+                           ")";
+                }
+                return assignment ? std::string() : error;
             },
             "KEY=VALUE"));
     try {
