@@ -4,8 +4,10 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -92,8 +94,8 @@ std::string KnownSettingsList() {
     return list;
 }
 
-std::filesystem::path DataDirectory(const RunOptions& options) {
-    return options.dataDir.empty() ? DefaultDataDirectory() : std::filesystem::path(options.dataDir);
+std::filesystem::path DataDirectory(const RunOptions& options, bool make) {
+    return options.dataDir.empty() ? DefaultDataDirectory(make) : std::filesystem::path(options.dataDir);
 }
 
 std::string LocalPlayerName(const RunOptions& options) {
@@ -143,7 +145,8 @@ bool OnlyServiceTools(const RunOptions& options) {
 
 // stdout carries only what was asked for; the stores' own messages go to stderr.
 int RunServiceTools(const RunOptions& options) {
-    const std::filesystem::path dataDir = DataDirectory(options);
+    // only --set may make the data directory; the listings only look
+    const std::filesystem::path dataDir = DataDirectory(options, !options.settingsToSet.empty());
     // A game plays on in memory when a store is not a file; a tool asked to read or write it
     // cannot do its job, and says why.
     const auto notAFile = [](const char* what, const std::filesystem::path& file) {
@@ -158,29 +161,42 @@ int RunServiceTools(const RunOptions& options) {
         (options.showLeaderboard && notAFile("leaderboard", LocalLeaderboard::FileIn(dataDir)))) {
         return 1;
     }
-    if (settingsWanted) {
+    int exitCode = 0;
+    std::vector<std::string> lines;
+    if (!options.settingsToSet.empty()) {
         SqliteSettingsStore store(dataDir, ToStderr);
         WriteSettings(store, options);
-        if (options.showSettings) {
-            for (const std::string& line : SettingsListing(store)) {
-                std::printf("%s\n", line.c_str());
-            }
+        if (!store.AllStored()) {
+            ToStderr("pullstar: --set: the settings could not be stored in " + dataDir.string());
+            exitCode = 1;
         }
+        if (options.showSettings) {
+            lines = SettingsListing(store);
+        }
+    } else if (options.showSettings) {
+        const SqliteSettingsStore store(dataDir, ToStderr, SqliteSettingsStore::kDefaultBusyTimeout,
+                                        SqliteDatabase::Access::Listing);
+        lines = SettingsListing(store);
     }
-    int code = 0;
     if (options.showLeaderboard && !options.leaderboardUrl.empty()) {
         const std::optional<HttpLeaderboardOptions> online = OnlineOptions(options);
         const std::optional<std::vector<LeaderboardRow>> rows =
             online ? HttpLeaderboard::TopTen(*online, kLeaderboard, ToStderr) : std::nullopt;
         for (const LeaderboardRow& row : rows.value_or(std::vector<LeaderboardRow>{})) {
-            std::printf("%s\n", LeaderboardRowText(row).c_str());
+            lines.push_back(LeaderboardRowText(row));
         }
-        code = !online ? 2 : rows ? 0 : 1;
+        exitCode = !online ? 2 : rows ? exitCode : 1;
     } else if (options.showLeaderboard) {
-        for (const std::string& line : LocalLeaderboard::TopTenLines(dataDir, kLeaderboard, ToStderr)) {
-            std::printf("%s\n", line.c_str());
+        for (std::string& line : LocalLeaderboard::TopTenLines(dataDir, kLeaderboard, ToStderr)) {
+            lines.push_back(std::move(line));
         }
     }
-    std::fflush(stdout);
-    return code;
+    for (const std::string& line : lines) {
+        std::printf("%s\n", line.c_str());
+    }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        ToStderr(std::string("pullstar: cannot write to stdout: ") + std::strerror(errno));
+        exitCode = exitCode == 0 ? 1 : exitCode;
+    }
+    return exitCode;
 }

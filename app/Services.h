@@ -14,8 +14,8 @@ class LeaderboardTape;
 bool KnownSetting(const std::string& key);
 std::string KnownSettingsList();
 
-// --data-dir, or the user's data home.
-std::filesystem::path DataDirectory(const RunOptions& options);
+// --data-dir, or the user's data home (made when missing, unless only looked at).
+std::filesystem::path DataDirectory(const RunOptions& options, bool make = true);
 // --player, or the name the user logged in with.
 std::string LocalPlayerName(const RunOptions& options);
 
@@ -29,6 +29,7 @@ void InstallServices(Engine& engine, const RunOptions& options,
 // True when the command line only asks for the service tools (--set alone, --show-settings,
 // --show-leaderboard): they run instead of the game.
 bool OnlyServiceTools(const RunOptions& options);
-// Writes the --set values, then prints what --show-settings and --show-leaderboard ask for.
-// Returns the exit code.
+// Writes the --set values, then prints what --show-settings and --show-leaderboard ask for
+// (which only read: they make and change nothing). Returns the exit code: 1 when a value could
+// not be stored or stdout took no more.
 int RunServiceTools(const RunOptions& options);

@@ -46,10 +46,10 @@ int StoreValue(sqlite3* db, const std::string& key, const SettingValue& value) {
 } // namespace
 
 SqliteSettingsStore::SqliteSettingsStore(const std::filesystem::path& dataDirectory, LogSink log,
-                                         std::chrono::milliseconds busyTimeout)
+                                         std::chrono::milliseconds busyTimeout, SqliteDatabase::Access access)
     : database(std::make_unique<SqliteDatabase>(FileIn(dataDirectory),
                                                 SqliteDatabase::Schema{"settings store", kCreateSql},
-                                                std::move(log), busyTimeout)) {
+                                                std::move(log), busyTimeout, access)) {
     Sync();
 }
 
@@ -185,7 +185,7 @@ bool SqliteSettingsStore::FileIsCurrent() const {
     return database->Epoch() == seenEpoch;
 }
 
-std::filesystem::path DefaultDataDirectory() {
+std::filesystem::path DefaultDataDirectory(bool make) {
     std::filesystem::path base;
     const char* const dataHome = std::getenv("XDG_DATA_HOME");
     if (dataHome && *dataHome && std::filesystem::path(dataHome).is_absolute()) {
@@ -200,6 +200,8 @@ std::filesystem::path DefaultDataDirectory() {
     }
     const std::filesystem::path directory = base / "pullstar";
     std::error_code error; // a directory that cannot be made is reported by the store that opens it
-    std::filesystem::create_directories(directory, error);
+    if (make) {
+        std::filesystem::create_directories(directory, error);
+    }
     return directory;
 }

@@ -18,9 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/backends/sqlite/SqliteDatabase.h"
 #include "platform/services/SettingsStore.h"
-
-class SqliteDatabase;
 
 class SqliteSettingsStore : public SettingsStore {
 public:
@@ -29,9 +28,11 @@ public:
     static constexpr std::chrono::milliseconds kDefaultBusyTimeout{2000};
 
     // Opens dataDirectory/settings.db, making the directory and the file when missing. Every
-    // problem with the file is one line on `log`.
+    // problem with the file is one line on `log`. A store opened for Listing only reads: it
+    // makes nothing, sets nothing aside and writes nothing.
     SqliteSettingsStore(const std::filesystem::path& dataDirectory, LogSink log,
-                        std::chrono::milliseconds busyTimeout = kDefaultBusyTimeout);
+                        std::chrono::milliseconds busyTimeout = kDefaultBusyTimeout,
+                        SqliteDatabase::Access access = SqliteDatabase::Access::Game);
     ~SqliteSettingsStore() override;
     SqliteSettingsStore(const SqliteSettingsStore&) = delete;
     SqliteSettingsStore& operator=(const SqliteSettingsStore&) = delete;
@@ -46,6 +47,8 @@ public:
     std::vector<std::pair<std::string, std::string>> Entries() const override;
 
     static std::filesystem::path FileIn(const std::filesystem::path& dataDirectory);
+    // Whether every value written has reached the file (a tool that writes checks it).
+    bool AllStored() const { return unsaved.empty(); }
 
 private:
     std::optional<SettingValue> Find(const std::string& key) const;
@@ -63,5 +66,6 @@ private:
 };
 
 // Where the game keeps its files unless told otherwise: $XDG_DATA_HOME/pullstar, or
-// ~/.local/share/pullstar when that is unset or not absolute. Made when missing.
-std::filesystem::path DefaultDataDirectory();
+// ~/.local/share/pullstar when that is unset or not absolute. Made when missing, unless only
+// looked at.
+std::filesystem::path DefaultDataDirectory(bool make = true);
