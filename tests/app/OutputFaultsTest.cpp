@@ -101,52 +101,51 @@ TEST_P(OutputFaults, EndWithTheirExitCodeAndOneMessage) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CommandLines, OutputFaults,
-    ::testing::Values(
-        // writes that once failed in silence with exit code 0
-        Fault{"LogOntoAFullDevice", "--frames 30 --log /dev/full", 1, "cannot write the log file /dev/full"},
-        Fault{"StdoutOntoAFullDevice", "--frames 30 > /dev/full", 1, "cannot write the log to stdout"},
-        Fault{"DumpOntoAFullDevice", "--frames 30 --dump /dev/full", 1,
-              "cannot write the dump file /dev/full"},
-        Fault{"SummaryOntoAFullDevice", "--autoplay --games 1 --summary /dev/full", 1,
-              "cannot write the summary file /dev/full"},
-        Fault{"RecordingOntoAFullDevice", "--frames 30 --record /dev/full", 1,
-              "cannot write the recording /dev/full"},
-        Fault{"PictureOntoAFullDevice", "--autoplay --frames 600 --path-png /dev/full", 1,
-              "cannot write the picture /dev/full"},
-        // a run cut short leaves the earlier recording as it was
-        Fault{"RecordingOfARunCutShort", "--frames 30 --record rec.json > /dev/full", 1,
-              "cannot write the log to stdout", OldRecording, "rec.json"},
-        // a bad output path once played the whole game first
-        Fault{"RecordingIntoAMissingDirectory", "--frames 30 --record missing/rec.json", 2,
-              "cannot write the recording missing/rec.json: No such file or directory"},
-        Fault{"LogIntoADirectory", "--frames 30 --log .", 2, "it is a directory"},
-        Fault{"DumpIntoAPipeNobodyReads", "--frames 30 --dump pipe", 2, "no process reads this pipe", Fifo},
-        // files that are not files, once read for ever or taken as empty
-        Fault{"InputFromDevZero", "--frames 30 --input /dev/zero", 2,
-              "/dev/zero: not a regular file (a device)"},
-        Fault{"InputFromDevUrandom", "--frames 30 --input /dev/urandom", 2, "not a regular file (a device)"},
-        Fault{"InputFromADirectory", "--frames 30 --input .", 2, "not a regular file (a directory)"},
-        Fault{"InputFromAPipe", "--frames 30 --input pipe", 2, "not a regular file (a FIFO)", Fifo},
-        Fault{"ReplayOfDevZero", "--replay /dev/zero", 2, "not a regular file (a device)"},
-        // numbers outside their options' domains, once clamped, taken or told in a 309-digit range
-        Fault{"NegativeFrames", "--frames -5", 2, "--frames: must be 0 or more"},
-        Fault{"FramesNotANumber", "--frames abc", 2, "--frames: \"abc\" is not a whole number"},
-        Fault{"FramesTooLarge", "--frames 9223372036854775808", 2,
-              "--frames: must be at most 9223372036854775807"},
-        Fault{"NegativeSeed", "--seed -1", 2, "--seed: must be from 0 to 18446744073709551615"},
-        Fault{"SeedTooLarge", "--seed 18446744073709551616", 2,
-              "--seed: must be from 0 to 18446744073709551615"},
-        Fault{"AdDelayNotANumber", "--frames 3 --ad-delay nan", 2, "--ad-delay: must be a number of seconds"},
-        Fault{"NegativeDumpFrame", "--frames 3 --dump d.jsonl --dump-frame -5", 2,
-              "--dump-frame: must be 1 or more"},
-        Fault{"GamesWithoutTheBot", "--games 3", 2, "--games requires --autoplay"},
-        Fault{"SetOfAnUnknownKey", "--frames 3 --set colour=3", 2,
-              "unknown key 'colour' (the game keeps volume, explosions, tutorial, playcount, highscore)"},
-        Fault{"ScreenshotWithoutAWindow", "--frames 3 --screenshot s.png", 2,
-              "--headless excludes --screenshot"}),
-    [](const auto& info) { return std::string(info.param.name); });
+const Fault kFaults[] = {
+    // writes that once failed in silence with exit code 0
+    Fault{"LogOntoAFullDevice", "--frames 30 --log /dev/full", 1, "cannot write the log file /dev/full"},
+    Fault{"StdoutOntoAFullDevice", "--frames 30 > /dev/full", 1, "cannot write the log to stdout"},
+    Fault{"DumpOntoAFullDevice", "--frames 30 --dump /dev/full", 1, "cannot write the dump file /dev/full"},
+    Fault{"SummaryOntoAFullDevice", "--autoplay --games 1 --summary /dev/full", 1,
+          "cannot write the summary file /dev/full"},
+    Fault{"RecordingOntoAFullDevice", "--frames 30 --record /dev/full", 1,
+          "cannot write the recording /dev/full"},
+#ifdef PULLSTAR_HAS_WINDOW // pictures are drawn by the window backends
+    Fault{"PictureOntoAFullDevice", "--autoplay --frames 600 --path-png /dev/full", 1,
+          "cannot write the picture /dev/full"},
+#endif
+    // a run cut short leaves the earlier recording as it was
+    Fault{"RecordingOfARunCutShort", "--frames 30 --record rec.json > /dev/full", 1,
+          "cannot write the log to stdout", OldRecording, "rec.json"},
+    // a bad output path once played the whole game first
+    Fault{"RecordingIntoAMissingDirectory", "--frames 30 --record missing/rec.json", 2,
+          "cannot write the recording missing/rec.json: No such file or directory"},
+    Fault{"LogIntoADirectory", "--frames 30 --log .", 2, "it is a directory"},
+    Fault{"DumpIntoAPipeNobodyReads", "--frames 30 --dump pipe", 2, "no process reads this pipe", Fifo},
+    // files that are not files, once read for ever or taken as empty
+    Fault{"InputFromDevZero", "--frames 30 --input /dev/zero", 2, "/dev/zero: not a regular file (a device)"},
+    Fault{"InputFromDevUrandom", "--frames 30 --input /dev/urandom", 2, "not a regular file (a device)"},
+    Fault{"InputFromADirectory", "--frames 30 --input .", 2, "not a regular file (a directory)"},
+    Fault{"InputFromAPipe", "--frames 30 --input pipe", 2, "not a regular file (a FIFO)", Fifo},
+    Fault{"ReplayOfDevZero", "--replay /dev/zero", 2, "not a regular file (a device)"},
+    // numbers outside their options' domains, once clamped, taken or told in a 309-digit range
+    Fault{"NegativeFrames", "--frames -5", 2, "--frames: must be 0 or more"},
+    Fault{"FramesNotANumber", "--frames abc", 2, "--frames: \"abc\" is not a whole number"},
+    Fault{"FramesTooLarge", "--frames 9223372036854775808", 2,
+          "--frames: must be at most 9223372036854775807"},
+    Fault{"NegativeSeed", "--seed -1", 2, "--seed: must be from 0 to 18446744073709551615"},
+    Fault{"SeedTooLarge", "--seed 18446744073709551616", 2, "--seed: must be from 0 to 18446744073709551615"},
+    Fault{"AdDelayNotANumber", "--frames 3 --ad-delay nan", 2, "--ad-delay: must be a number of seconds"},
+    Fault{"NegativeDumpFrame", "--frames 3 --dump d.jsonl --dump-frame -5", 2,
+          "--dump-frame: must be 1 or more"},
+    Fault{"GamesWithoutTheBot", "--games 3", 2, "--games requires --autoplay"},
+    Fault{"SetOfAnUnknownKey", "--frames 3 --set colour=3", 2,
+          "unknown key 'colour' (the game keeps volume, explosions, tutorial, playcount, highscore)"},
+    Fault{"ScreenshotWithoutAWindow", "--frames 3 --screenshot s.png", 2, "--headless excludes --screenshot"},
+};
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, OutputFaults, ::testing::ValuesIn(kFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The settings tools, run without a game.
 struct Tool {

@@ -345,17 +345,19 @@ TEST_F(LocalLeaderboardTest, ADamagedFileIsSetAsideAtSignInAndAFreshBoardStarts)
 
 TEST_F(LocalLeaderboardTest, AnUnwritableBoardLogsOneLineAndKeepsThisRunsBest) {
     SignedIn("alice")->ReportScore(30, "HighScore");
-    RunAsUnprivileged(dir.Path(), [&] {
-        std::filesystem::permissions(dir.Path(), std::filesystem::perms(0555));
-        std::filesystem::permissions(LocalLeaderboard::FileIn(dir.Path()), std::filesystem::perms(0444));
-        const auto client = SignedIn("alice");
-        EXPECT_EQ(LookUp(*client)->record->value, 30);
-        client->ReportScore(45, "HighScore");
-        client->ReportScore(20, "HighScore");
-        EXPECT_EQ(LookUp(*client)->record->value, 45);
-        std::filesystem::permissions(dir.Path(), std::filesystem::perms::owner_all);
-        EXPECT_THAT(log.lines, SizeIs(1));
-    });
+    if (!RunAsUnprivileged(dir.Path(), [&] {
+            std::filesystem::permissions(dir.Path(), std::filesystem::perms(0555));
+            std::filesystem::permissions(LocalLeaderboard::FileIn(dir.Path()), std::filesystem::perms(0444));
+            const auto client = SignedIn("alice");
+            EXPECT_EQ(LookUp(*client)->record->value, 30);
+            client->ReportScore(45, "HighScore");
+            client->ReportScore(20, "HighScore");
+            EXPECT_EQ(LookUp(*client)->record->value, 45);
+            std::filesystem::permissions(dir.Path(), std::filesystem::perms::owner_all);
+            EXPECT_THAT(log.lines, SizeIs(1));
+        })) {
+        return;
+    }
 }
 
 } // namespace

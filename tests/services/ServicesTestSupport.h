@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "support/TestWorld.h"
+
 // A fresh directory under the system's temporary directory, removed with everything in it.
 class TempDirectory {
 public:
@@ -84,24 +86,56 @@ inline void RunInChild(const std::function<void()>& prepare, const std::function
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's failures are printed above";
 }
 
+// Whether `user` can reach and change `directory` (a checkout or temporary directory under a
+// private parent keeps it out), asked of a child that has become that user.
+inline bool UserReaches(uid_t user, const std::filesystem::path& directory) {
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        const bool became = setgid(user) == 0 && setuid(user) == 0;
+        _exit(became && access(directory.c_str(), R_OK | W_OK | X_OK) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // Root writes everywhere, so a read-only directory is only read-only to someone else: hands
-// `directory` to the unprivileged user and runs `body` as that user in a child. Run as another
-// user already, `body` runs in a child as that user.
-inline void RunAsUnprivileged(const std::filesystem::path& directory, const std::function<void()>& body) {
+// `directory` to the unprivileged user and runs `body` as that user in a child, with a copy of
+// the assets of its own (the checkout may lie under a directory only its owner can enter). Run
+// as another user already, `body` runs in a child as that user. False, with the test skipped and
+// the reason given, when the unprivileged user cannot reach `directory` at all.
+[[nodiscard]] inline bool RunAsUnprivileged(const std::filesystem::path& directory,
+                                            const std::function<void()>& body) {
     constexpr uid_t nobody = 65534;
     const bool root = geteuid() == 0;
+    TempDirectory assets;
     if (root) {
+        std::filesystem::copy(TestWorld::SourcePath("assets"), assets / "assets",
+                              std::filesystem::copy_options::recursive);
         for (const auto& entry : std::filesystem::recursive_directory_iterator(directory)) {
-            ASSERT_EQ(lchown(entry.path().c_str(), nobody, nobody), 0);
+            EXPECT_EQ(lchown(entry.path().c_str(), nobody, nobody), 0);
         }
-        ASSERT_EQ(lchown(directory.c_str(), nobody, nobody), 0);
+        EXPECT_EQ(lchown(directory.c_str(), nobody, nobody), 0);
+        std::filesystem::permissions(assets.Path(), std::filesystem::perms(0755));
+        if (!UserReaches(nobody, directory)) {
+            [] {
+                GTEST_SKIP()
+                    << "the unprivileged user (uid 65534) cannot reach the test's directory under the "
+                       "temporary directory; set TMPDIR to a directory it can enter to run this test";
+            }();
+            return false;
+        }
     }
     RunInChild(
-        [root] {
+        [root, &assets] {
             if (root && (setgid(nobody) != 0 || setuid(nobody) != 0)) {
                 std::fprintf(stderr, "cannot become the unprivileged user\n");
                 _exit(2);
             }
+            if (root) {
+                TestWorld::UseSourceRoot(assets.Path().string());
+            }
         },
         body);
+    return true;
 }

@@ -370,29 +370,31 @@ TEST_P(SqliteSettingsStoreUnwritableTest, LogsOneLineAndPlaysOnWithWhatItHolds) 
     }
     const std::string before = param.storeExists ? ReadFile(StoreFile()) : std::string();
 
-    RunAsUnprivileged(dir.Path(), [&] {
-        if (param.storeExists) {
-            std::filesystem::permissions(StoreFile(), param.fileMode);
-        }
-        std::filesystem::permissions(dir.Path(), param.directoryMode);
-        {
-            const auto store = Open();
+    if (!RunAsUnprivileged(dir.Path(), [&] {
             if (param.storeExists) {
-                EXPECT_EQ(store->GetInt("playcount"), 4);
-                EXPECT_EQ(store->GetFloat("volume"), 0.5f);
+                std::filesystem::permissions(StoreFile(), param.fileMode);
             }
-            store->SetInt("playcount", 5);
-            store->SetInt("tutorial", 0);
-            store->Save();
-            store->SetInt("explosions", 1);
-            EXPECT_EQ(store->GetInt("playcount"), 5);
-            EXPECT_EQ(store->GetInt("tutorial"), 0);
-            EXPECT_TRUE(store->HasKey("explosions"));
-        }
-        std::filesystem::permissions(dir.Path(), perms::owner_all);
-        ASSERT_THAT(log.lines, SizeIs(1));
-        EXPECT_THAT(log.lines[0], HasSubstr(StoreFile().string()));
-    });
+            std::filesystem::permissions(dir.Path(), param.directoryMode);
+            {
+                const auto store = Open();
+                if (param.storeExists) {
+                    EXPECT_EQ(store->GetInt("playcount"), 4);
+                    EXPECT_EQ(store->GetFloat("volume"), 0.5f);
+                }
+                store->SetInt("playcount", 5);
+                store->SetInt("tutorial", 0);
+                store->Save();
+                store->SetInt("explosions", 1);
+                EXPECT_EQ(store->GetInt("playcount"), 5);
+                EXPECT_EQ(store->GetInt("tutorial"), 0);
+                EXPECT_TRUE(store->HasKey("explosions"));
+            }
+            std::filesystem::permissions(dir.Path(), perms::owner_all);
+            ASSERT_THAT(log.lines, SizeIs(1));
+            EXPECT_THAT(log.lines[0], HasSubstr(StoreFile().string()));
+        })) {
+        return;
+    }
 
     if (param.storeExists) {
         EXPECT_EQ(ReadFile(StoreFile()), before) << "an unwritable store is never set aside nor changed";
@@ -411,15 +413,17 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST_F(SqliteSettingsStoreTest, ADataDirectoryThatCannotBeMadeLogsOneLine) {
-    RunAsUnprivileged(dir.Path(), [&] {
-        std::filesystem::permissions(dir.Path(), std::filesystem::perms(0555));
-        SqliteSettingsStore store(dir / "pullstar", log.Sink());
-        store.SetInt("playcount", 1);
-        EXPECT_EQ(store.GetInt("playcount"), 1);
-        std::filesystem::permissions(dir.Path(), std::filesystem::perms::owner_all);
-        ASSERT_THAT(log.lines, SizeIs(1));
-        EXPECT_THAT(log.lines[0], HasSubstr((dir / "pullstar").string()));
-    });
+    if (!RunAsUnprivileged(dir.Path(), [&] {
+            std::filesystem::permissions(dir.Path(), std::filesystem::perms(0555));
+            SqliteSettingsStore store(dir / "pullstar", log.Sink());
+            store.SetInt("playcount", 1);
+            EXPECT_EQ(store.GetInt("playcount"), 1);
+            std::filesystem::permissions(dir.Path(), std::filesystem::perms::owner_all);
+            ASSERT_THAT(log.lines, SizeIs(1));
+            EXPECT_THAT(log.lines[0], HasSubstr((dir / "pullstar").string()));
+        })) {
+        return;
+    }
 }
 
 TEST_F(SqliteSettingsStoreTest, AFullDiskKeepsWritesUntilThereIsRoomAgain) {

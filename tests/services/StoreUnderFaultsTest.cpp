@@ -49,11 +49,13 @@ TEST(StoreUnderFaults, GamesOnAReadOnlyDataDirectoryPlayOnAndLeaveTheStoreAsItWa
     TempDirectory dir;
     StoreOfEarlierLaunch(dir.Path());
     const std::string before = ReadFile(dir / "settings.db");
-    RunAsUnprivileged(dir.Path(), [&] {
-        std::filesystem::permissions(dir.Path(), std::filesystem::perms(0555));
-        TwoGamesAndAQuit(dir.Path());
-        std::filesystem::permissions(dir.Path(), std::filesystem::perms::owner_all);
-    });
+    if (!RunAsUnprivileged(dir.Path(), [&] {
+            std::filesystem::permissions(dir.Path(), std::filesystem::perms(0555));
+            TwoGamesAndAQuit(dir.Path());
+            std::filesystem::permissions(dir.Path(), std::filesystem::perms::owner_all);
+        })) {
+        return;
+    }
     EXPECT_EQ(ReadFile(dir / "settings.db"), before);
     EXPECT_EQ(SqliteSettingsStore(dir.Path(), [](const std::string&) {}).GetInt("playcount"), 4);
 }

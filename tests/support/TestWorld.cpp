@@ -35,8 +35,19 @@ TestWorld::~TestWorld() {
     NamedCall::SetObserver(std::move(previousObserver));
 }
 
+namespace {
+std::string& SourceRoot() {
+    static std::string root = PULLSTAR_SOURCE_DIR;
+    return root;
+}
+} // namespace
+
 std::string TestWorld::SourcePath(const std::string& relative) {
-    return std::string(PULLSTAR_SOURCE_DIR) + "/" + relative;
+    return SourceRoot() + "/" + relative;
+}
+
+void TestWorld::UseSourceRoot(const std::string& root) {
+    SourceRoot() = root;
 }
 
 void TestWorld::Fail(const std::string& why) {

@@ -60,6 +60,8 @@ public:
     const std::vector<std::string>& UnresolvedCalls() const { return unresolvedCalls; }
 
     static std::string SourcePath(const std::string& relative);
+    // Where SourcePath looks from now on (a copy of the assets that another user can read).
+    static void UseSourceRoot(const std::string& root);
 
 private:
     [[noreturn]] static void Fail(const std::string& why);
