@@ -9,12 +9,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
 #include <vector>
 
+#include "support/Cli.h"
 #include "support/GuardedRun.h"
 
 namespace fs = std::filesystem;
@@ -41,7 +43,7 @@ std::vector<std::string> Messages(const std::string& err) {
 
 struct Fault {
     const char* name;
-    const char* args; // after "--headless --seed 1 --offline --data-dir data"; run in the test's directory
+    const char* args; // after "--headless --offline --data-dir data" (and "--seed 1" unless it has one)
     int exitCode;
     const char* says; // the one message holds this ("" : no message at all)
     void (*prepare)(const std::string& dir) = nullptr;
@@ -72,8 +74,9 @@ TEST_P(OutputFaults, EndWithTheirExitCodeAndOneMessage) {
         fault.prepare(run.Dir());
     }
     const std::string kept = fault.keeps ? Slurp(run.Dir() + "/" + fault.keeps) : "";
-    const GuardedResult result =
-        run.Run("--headless --seed 1 --offline --data-dir data " + std::string(fault.args));
+    const std::string args = fault.args;
+    const std::string seed = args.find("--seed") == std::string::npos ? "--seed 1 " : "";
+    const GuardedResult result = run.Run("--headless --offline --data-dir data " + seed + args);
     ASSERT_FALSE(result.killedByGuard)
         << "still running past the guard's limit, peak " << result.peakKilobytes << " kB";
     ASSERT_EQ(result.signal, 0) << "ended by signal " << result.signal << ": " << result.err;
@@ -106,8 +109,8 @@ const Fault kFaults[] = {
     Fault{"LogOntoAFullDevice", "--frames 30 --log /dev/full", 1, "cannot write the log file /dev/full"},
     Fault{"StdoutOntoAFullDevice", "--frames 30 > /dev/full", 1, "cannot write the log to stdout"},
     Fault{"DumpOntoAFullDevice", "--frames 30 --dump /dev/full", 1, "cannot write the dump file /dev/full"},
-    Fault{"SummaryOntoAFullDevice", "--autoplay --games 1 --summary /dev/full", 1,
-          "cannot write the summary file /dev/full"},
+    Fault{"SummaryOntoAFullDevice", "--autoplay --games 1 --seed 16 --set explosions=0 --summary /dev/full",
+          1, "cannot write the summary file /dev/full"},
     Fault{"RecordingOntoAFullDevice", "--frames 30 --record /dev/full", 1,
           "cannot write the recording /dev/full"},
 #ifdef PULLSTAR_HAS_WINDOW // pictures are drawn by the window backends
@@ -243,4 +246,38 @@ TEST(OutputFaultsSignals, AStoppedRunWritesEverythingItWasAskedForAsANormalQuitD
     }
 }
 
+} // namespace
+
+namespace {
+// The README's bot example and the no-display demo once counted the bot's games as the player's.
+TEST(BotRuns, WithoutADataDirectoryLeaveThePlayersOwnStoreAlone) {
+    GuardedRun run("bot-store");
+    const GuardedResult result = run.Run("--headless --autoplay --games 1 --seed 16 --set explosions=0");
+    ASSERT_FALSE(result.killedByGuard);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.err.find("the bot plays on a temporary data directory"), std::string::npos)
+        << result.err;
+    EXPECT_TRUE(fs::is_empty(run.Dir() + "/data-home")) << "the default data directory was used";
+    EXPECT_TRUE(fs::is_empty(run.Dir() + "/tmp")) << "the temporary store was not removed";
+}
+
+// Everything a headless run writes, the window run writes too (summaries and pictures through the
+// same code as the headless run's; a whole game is too long for a real-time test).
+TEST(WindowRuns, WriteTheSameOutputsAsHeadlessOnes) {
+    if (!std::getenv("DISPLAY")) {
+        GTEST_SKIP() << "needs a display (the tests run under Xvfb in CI)";
+    }
+    const std::string dir = MakeTempDir("window-outputs");
+    const CliResult result =
+        RunPullstar("--autoplay --frames 60 --seed 16 --offline --data-dir " + dir + "/data --dump " + dir +
+                    "/d.jsonl --dump-frame 5 --stats --record " + dir + "/rec.json --log " + dir + "/g.log");
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    const std::string dumps = Slurp(dir + "/d.jsonl");
+    EXPECT_EQ(std::count(dumps.begin(), dumps.end(), '\n'), 2) << "frame 5's dump and the final one";
+    EXPECT_EQ(Slurp(dir + "/g.log"), result.out);
+    EXPECT_NE(result.err.find("ms per frame"), std::string::npos) << result.err;
+    const CliResult refused = RunPullstar("--replay " + dir + "/rec.json");
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_NE(refused.err.find("--replay runs without a window"), std::string::npos) << refused.err;
+}
 } // namespace
