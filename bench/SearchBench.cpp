@@ -49,8 +49,7 @@ BENCHMARK(FailedSearch)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 // a sphere contact test per candidate, with the tag check on what the sphere touches.
 void FailedSearchThroughBulletQueries(benchmark::State& state) {
     const auto game = CoveredBusyMap();
-    btDiscreteDynamicsWorld& world =
-        dynamic_cast<BulletWorld&>(game->engine.GetPhysics().Backend()).Dynamics();
+    btDiscreteDynamicsWorld& world = dynamic_cast<BulletWorld&>(game->engine.GetPhysicsBackend()).Dynamics();
     const Object& area = *game->GetScene().Find("Map0")->FindChild("SpawnArea");
     const Vector3 c = area.GetComponent<SpawnArea>()->Centre();
     const Vector3 size = area.GetComponent<SpawnArea>()->size;

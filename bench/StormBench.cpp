@@ -119,7 +119,7 @@ void ExplosionStorm(benchmark::State& state) {
             game.reset();
             game = bench::BusyMoment(kBursts, 0, 1000);
             bare = std::make_unique<BareWorld>(
-                dynamic_cast<BulletWorld&>(game->engine.GetPhysics().Backend()).Dynamics());
+                dynamic_cast<BulletWorld&>(game->engine.GetPhysicsBackend()).Dynamics());
             cubes = bare->Cubes();
             left = kWindow;
         }

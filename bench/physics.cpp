@@ -74,10 +74,8 @@ struct PlatformWorld {
         }
     }
     void Step() {
-        Physics& physics = engine.GetPhysics();
-        physics.SyncTransforms();
-        physics.Step();
-        benchmark::DoNotOptimize(physics.TakeEvents());
+        engine.StepPhysics();
+        benchmark::DoNotOptimize(engine.TakeContacts());
     }
 };
 

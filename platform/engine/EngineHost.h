@@ -3,6 +3,7 @@
 // frames, shuts it down and feeds it input.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "platform/engine/Engine.h"
 #include "platform/input/InputFeed.h"
@@ -20,4 +21,13 @@ public:
     // and the physics ticks of one step.
     void RunPendingStarts() { GetScene().RunPendingStarts(); }
     void RunPhysicsTicks() { GetScene().RunPhase(Scene::Phase::PhysicsTick); }
+    // One fixed physics step without its ticks: code's changes pushed, the step taken; its
+    // contact events wait for the frame loop, or for TakeContacts.
+    void StepPhysics() {
+        GetPhysics().SyncTransforms();
+        GetPhysics().Step();
+    }
+    std::vector<ContactEvent> TakeContacts() { return GetPhysics().TakeEvents(); }
+    // The simulation behind the physics, for benchmarks that set it against bare Bullet.
+    PhysicsBackend& GetPhysicsBackend() { return GetPhysics().Backend(); }
 };

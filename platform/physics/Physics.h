@@ -74,7 +74,12 @@ public:
     void IgnoreCollision(Collider& a, Collider& b, bool ignore = true);
     bool IsCollisionIgnored(const Collider& a, const Collider& b) const;
 
-    // --- engine side -------------------------------------------------------------------------
+private: // the engine's side: the frame loop steps the world, the bodies and colliders join it
+    friend class Engine;
+    friend class EngineHost;
+    friend class Collider;
+    friend class Rigidbody;
+
     // Pushes what code changed (poses, sizes, settings, colliders joining or leaving) into the
     // simulation. Cheap when nothing changed.
     void SyncTransforms();
@@ -85,7 +90,6 @@ public:
 
     PhysicsBackend& Backend() { return *backend; }
 
-private:
     bool HitsTriggers(QueryTriggers triggers) const;
     void BeginBatch();
     void SyncForQuery();

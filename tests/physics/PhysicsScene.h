@@ -89,9 +89,8 @@ public:
 
     // One fixed step, the way the engine runs it; the step's events are returned, not delivered.
     std::vector<ContactEvent> Step() {
-        physics.SyncTransforms();
-        physics.Step();
-        return physics.TakeEvents();
+        world.engine.StepPhysics();
+        return world.engine.TakeContacts();
     }
     void Steps(int count) {
         for (int i = 0; i < count; ++i) {

@@ -105,8 +105,7 @@ public:
     void PhysicsStep() {
         engine.RunPendingStarts();
         engine.RunPhysicsTicks();
-        engine.GetPhysics().SyncTransforms();
-        engine.GetPhysics().Step();
+        engine.StepPhysics();
     }
 
     std::vector<float> Pitches(const std::string& clip) {
