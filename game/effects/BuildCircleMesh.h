@@ -39,9 +39,6 @@ public:
     void RecalculateMesh(Vector2 uvOne, Vector2 uvTwo, bool forceRefresh);
 
     // the arrays of the last build
-    const std::vector<Vector3>& AllVertices() const { return allVertices; }
-    const std::vector<Vector2>& AllUVs() const { return allUVs; }
-    const std::vector<int>& AllTriangles() const { return allTriangles; }
     const std::vector<Vector3>& AllNormals() const { return allNormals; }
 
     void Fields(FieldVisitor& v) override;

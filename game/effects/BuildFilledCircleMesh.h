@@ -26,9 +26,6 @@ public:
     void RecalculateMesh();
 
     // the arrays of the last build
-    const std::vector<Vector3>& AllVertices() const { return allVertices; }
-    const std::vector<Vector2>& AllUVs() const { return allUVs; }
-    const std::vector<int>& AllTriangles() const { return allTriangles; }
     const std::vector<Vector3>& AllNormals() const { return allNormals; }
 
     // Gives the object a mesh filter and a renderer if it lacks them and picks the mesh a build

@@ -28,7 +28,6 @@ public:
     void enableTutorial() override { hintsEnabled = true; }
     void disableTutorial() override { hintsEnabled = false; }
     bool HintShowing() const { return hintShowing; }
-    bool HintsEnabled() const { return hintsEnabled; }
 
     void Fields(FieldVisitor& v) override;
 

@@ -84,12 +84,6 @@ Vector3 Matrix4::MultiplyPoint3x4(const Vector3& p) const {
             At(2, 0) * p.x + At(2, 1) * p.y + At(2, 2) * p.z + At(2, 3)};
 }
 
-Vector3 Matrix4::MultiplyVector(const Vector3& v) const {
-    return {At(0, 0) * v.x + At(0, 1) * v.y + At(0, 2) * v.z,
-            At(1, 0) * v.x + At(1, 1) * v.y + At(1, 2) * v.z,
-            At(2, 0) * v.x + At(2, 1) * v.y + At(2, 2) * v.z};
-}
-
 Matrix4 Matrix4::Inverse() const {
     // Gauss-Jordan elimination with partial pivoting, in double for accuracy.
     double a[4][8];

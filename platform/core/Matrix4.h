@@ -18,7 +18,6 @@ struct Matrix4 {
     Matrix4 operator*(const Matrix4& o) const;
     Vector3 MultiplyPoint(const Vector3& p) const; // with the perspective divide
     Vector3 MultiplyPoint3x4(const Vector3& p) const;
-    Vector3 MultiplyVector(const Vector3& v) const;
     // Multiplies (x, y, z, 1) and returns all four components.
     void Multiply4(const Vector3& p, float out[4]) const;
     Matrix4 Inverse() const;

@@ -5,6 +5,4 @@
 struct Ray {
     Vector3 origin;
     Vector3 direction;
-
-    Vector3 GetPoint(float distance) const { return origin + direction * distance; }
 };

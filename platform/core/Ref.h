@@ -9,11 +9,6 @@ public:
     Ref() = default;
     Ref(T* target) : id(target ? static_cast<const Handled*>(target)->Id() : HandleId{}) {}
     Ref(T& target) : Ref(&target) {}
-    static Ref FromId(HandleId id) {
-        Ref r;
-        r.id = id;
-        return r;
-    }
     template <class U> Ref(const Ref<U>& other) requires std::is_convertible_v<U*, T*> : id(other.Id()) {}
 
     T* Get() const { return id.IsNull() ? nullptr : static_cast<T*>(Handled::Resolve(id)); }

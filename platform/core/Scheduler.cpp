@@ -112,16 +112,6 @@ void Scheduler::CancelInvokesOf(HandleId owner) {
     }
 }
 
-bool Scheduler::HasRoutinesOf(HandleId owner) const {
-    return std::any_of(routines.begin(), routines.end(),
-                       [&](const RoutineEntry& r) { return r.owner == owner && r.handle; });
-}
-
-bool Scheduler::HasInvokesOf(HandleId owner) const {
-    return std::any_of(invokes.begin(), invokes.end(),
-                       [&](const InvokeEntry& i) { return i.owner == owner && !i.cancelled; });
-}
-
 void Scheduler::RunDue(const Time& time) {
     // Entries added while running (a routine starting another) wait for a later frame: the
     // loops stop at the counts taken here, and new entries are armed in this frame anyway.

@@ -32,10 +32,6 @@ public:
     void RunDue(const Time& time);
     void Clear();
 
-    std::size_t RoutineCount() const { return routines.size(); }
-    std::size_t InvokeCount() const { return invokes.size(); }
-    bool HasRoutinesOf(HandleId owner) const;
-    bool HasInvokesOf(HandleId owner) const;
 
 private:
     struct RoutineEntry {

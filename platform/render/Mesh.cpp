@@ -154,10 +154,6 @@ void Mesh::RecalculateBounds() {
     bounds = {(lo + hi) * 0.5f, hi - lo};
 }
 
-bool Mesh::IsPrimitive(const std::string& shape) {
-    return Primitive(shape) != nullptr;
-}
-
 std::shared_ptr<Mesh> Mesh::Primitive(const std::string& shape) {
     static std::map<std::string, std::shared_ptr<Mesh>> made;
     if (auto it = made.find(shape); it != made.end()) {

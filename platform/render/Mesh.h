@@ -27,7 +27,6 @@ public:
     // The built-in shapes a scene file may name: "cube", "sphere", "capsule", "cylinder",
     // "plane", "quad", "arrow". Each is made once and shared.
     static std::shared_ptr<Mesh> Primitive(const std::string& shape);
-    static bool IsPrimitive(const std::string& shape);
 
 private:
     unsigned version = 0;

@@ -10,10 +10,6 @@ void Behaviour::StartCoroutine(Routine routine) {
     engine.GetScheduler().Start(*this, std::move(routine), engine.GetTime());
 }
 
-void Behaviour::StopAllRoutines() {
-    GetEngine().GetScheduler().StopOwnedBy(Id());
-}
-
 void Behaviour::Invoke(const std::string& operation, float delay) {
     InvokeRepeating(operation, delay, 0.0f);
 }
@@ -32,10 +28,6 @@ void Behaviour::InvokeRepeating(const std::string& operation, float delay, float
         }
     };
     engine.GetScheduler().Invoke(*this, operation, call, delay, interval, engine.GetTime());
-}
-
-void Behaviour::CancelInvoke() {
-    GetEngine().GetScheduler().CancelInvokesOf(Id());
 }
 
 const Time& Behaviour::GetTime() const {

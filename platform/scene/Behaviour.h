@@ -14,12 +14,10 @@ class Behaviour : public Component {
 public:
     // timed routines, owned by this behaviour and ended with it or with its object's deactivation
     void StartCoroutine(Routine routine);
-    void StopAllRoutines();
 
     // Delayed and repeating calls of a registered operation of this behaviour, by name.
     void Invoke(const std::string& operation, float delay);
     void InvokeRepeating(const std::string& operation, float delay, float interval);
-    void CancelInvoke();
 
     // engine services
     const Time& GetTime() const;

@@ -133,7 +133,6 @@ public:
     // state the scene keeps
     bool IsTemplate() const { return isTemplate; }
     bool IsMarkedForDestroy() const { return markedForDestroy; }
-    bool SurvivesLoad() const { return survivesLoad; }
 
 private:
     friend class Scene;

@@ -51,7 +51,6 @@ public:
     // templates: object trees that are never ticked but can be measured and copied
     Object& CreateTemplate(std::string name);
     Object* FindTemplate(std::string_view name) const;
-    const std::vector<std::unique_ptr<Object>>& Templates() const { return templates; }
 
     // layers
     void SetLayerName(int layer, std::string name);

@@ -21,7 +21,6 @@ public:
     void SetLocalPosition(const Vector3& p);
     void SetLocalRotation(const Quaternion& q);
     void SetLocalScale(const Vector3& s);
-    Vector3 LocalEulerAngles() const { return localRotation.EulerAngles(); }
 
     // world pose, derived through the ancestors
     Vector3 Position() const;

@@ -30,10 +30,8 @@ public:
     // Every write as "key=value" and every save as "save", in the order they were asked for.
     const std::vector<std::string>& Journal() const { return journal; }
     int SaveCount() const { return saves; }
-    int WriteCount() const { return writes; }
     // True when no write came after the last save (a store with no writes counts as saved).
     bool Saved() const { return !journal.empty() ? journal.back() == "save" : true; }
-    void ClearJournal() { journal.clear(), saves = 0, writes = 0; }
 
 private:
     void Write(const std::string& key, const SettingValue& value);

@@ -62,11 +62,6 @@ void Animator::SetBool(const std::string& parameter, bool value) {
     }
 }
 
-bool Animator::GetBool(const std::string& parameter) const {
-    const auto it = bools.find(parameter);
-    return it != bools.end() && it->second;
-}
-
 void Animator::SetTrigger(const std::string& trigger) {
     ++triggers[trigger];
     for (const AnimationState& s : states) {

@@ -16,7 +16,6 @@ public:
     // Switches at once to the named state (the blend towards its pose starts now).
     void Play(const std::string& state);
     void SetBool(const std::string& parameter, bool value);
-    bool GetBool(const std::string& parameter) const;
     void SetTrigger(const std::string& trigger);
     const std::string& CurrentState() const { return current; }
     // How often each trigger fired, for tests and dumps.

@@ -14,7 +14,6 @@ public:
     std::vector<std::string> targets; // "path#Type.Operation", from the scene file
 
     void AddListener(std::function<void()> listener) { listeners.push_back(std::move(listener)); }
-    std::size_t ListenerCount() const { return listeners.size(); }
     void Invoke(Scene& scene, const ActionArgument& argument = {}) const;
 
     // Why a target cannot be called, or empty when it can (the loader checks every target).

@@ -18,8 +18,6 @@ public:
     std::vector<UIElement*> Elements(const Scene& scene) const;
     // The topmost visible element that takes the pointer at that point, if any.
     UIElement* HitTest(const Scene& scene, Vector2 point) const;
-    // Presses routed to controls so far, for tests.
-    int PressCount() const { return presses; }
 
 private:
     void Press(UIElement& element, Vector2 point);

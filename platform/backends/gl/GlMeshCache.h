@@ -31,7 +31,6 @@ public:
     const Entry* Bind(const Mesh& mesh, long long frame);
     // Frees the copies that no frame has drawn for a while.
     void Sweep(long long frame);
-    std::size_t Size() const { return entries.size(); }
 
 private:
     static bool Matches(const Entry& e, const Mesh& mesh);

@@ -20,7 +20,6 @@ public:
     // Draws opaque groups first, then translucent and additive ones back to front; a blended
     // shape shows only its nearest surface. Returns the number of draw calls made.
     int Draw(const std::vector<MeshRenderer*>& visible, const GlView& view);
-    std::size_t CachedMeshes() const { return meshes.Size(); }
 
 private:
     GlProgram program;

@@ -296,15 +296,6 @@ void SdlWindow::PushMouseDown(Vector2 windowPoint, bool left) {
     SDL_PushEvent(&e);
 }
 
-void SdlWindow::PushMouseMotion(Vector2 windowPoint) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.windowID = SDL_GetWindowID(impl->window);
-    e.motion.x = static_cast<Sint32>(windowPoint.x);
-    e.motion.y = static_cast<Sint32>(windowPoint.y);
-    SDL_PushEvent(&e);
-}
-
 void SdlWindow::PushFingerDown(Vector2 normalisedPoint) {
     SDL_Event e{};
     e.type = SDL_FINGERDOWN;

@@ -57,7 +57,6 @@ public:
 
     // --- for tests: events put on SDL's own queue, as the system would deliver them ---
     void PushMouseDown(Vector2 windowPoint, bool left = true);
-    void PushMouseMotion(Vector2 windowPoint);
     void PushFingerDown(Vector2 normalisedPoint); // 0..1 across the window
     enum class Key { Escape, AndroidBack, F11, Space };
     void PushKeyDown(Key key);

@@ -108,7 +108,6 @@ private:
     void Disconnect();
     bool EnsureOpen();
     Inspection Inspect() const;
-    std::string TableShape(sqlite3* db) const;
     bool MakeReady(Verdict verdict);
     bool EnableWal();
     bool MakeTables();
