@@ -165,8 +165,9 @@ struct Case {
 
 const std::vector<std::string> kScene = {"--headless", "--frames", "30",
                                          "--offline",  "--scene",  "scene.json"};
-const std::vector<std::string> kGame = {"--headless", "--offline",  "--autoplay", "--games",
-                                        "1",          "--data-dir", "data"};
+// one bot game of a seed that ends in about half a second, so the time limit measures a hang
+const std::vector<std::string> kGame = {"--headless", "--offline", "--autoplay", "--games", "1",
+                                        "--seed",     "5",         "--data-dir", "data"};
 const std::vector<std::string> kOnlineGame = {"--headless", "--frames", "60", "--data-dir", "data"};
 
 const std::vector<Case>& Cases() {
