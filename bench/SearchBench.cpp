@@ -3,8 +3,9 @@
 // flat cover tagged "Goal" over the spawn area, so every candidate finds ground and then touches
 // a goal. The search runs inside the call that asks for a place, so it has to fit in a frame.
 //
-// Target: at most 2 ms. For reference, the same 3000 rays and sphere tests made straight through
-// Bullet's own queries (rayTest, contactTest) on the same world, in the same run.
+// Target: at most 1.5 ms. For reference, the same 3000 rays and sphere tests made straight through
+// Bullet's own queries (rayTest, contactTest) on the same world, each search followed by its
+// plain-query counterpart in the same loop.
 #include <benchmark/benchmark.h>
 
 #include <btBulletDynamicsCommon.h>
@@ -30,51 +31,26 @@ std::unique_ptr<bench::GameScene> CoveredBusyMap() {
     return game;
 }
 
-void FailedSearch(benchmark::State& state) {
-    const auto game = CoveredBusyMap();
-    Object& map = *game->GetScene().Find("Map0");
-    const Object& goal = *game->GetScene().FindTemplate("Goal");
-    int failures = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(SpawnPointSearch(map, goal, [&] { ++failures; }).Find());
+// Bullet's own queries for the same work: a closest-hit ray down to the World layer and a sphere
+// contact test per candidate, with the tag check on what the sphere touches.
+class PlainQueries {
+public:
+    explicit PlainQueries(bench::GameScene& game)
+        : world(dynamic_cast<BulletWorld&>(game.engine.GetPhysicsBackend()).Dynamics()),
+          sphere(game.GetScene().FindTemplate("Goal")->GetTransform().LocalScale().x) {
+        const Object& area = *game.GetScene().Find("Map0")->FindChild("SpawnArea");
+        centre = area.GetComponent<SpawnArea>()->Centre();
+        size = area.GetComponent<SpawnArea>()->size;
+        probe.setCollisionShape(&sphere);
     }
-    state.counters["candidates"] = SpawnPointSearch::kMaxAttempts;
-    state.SetLabel(
-        std::string(failures == int(state.iterations()) ? "every search failed" : "a search succeeded?") +
-        ", " + std::to_string(game->ActiveDebris()) + " debris");
-}
-BENCHMARK(FailedSearch)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// What Bullet's own queries cost for the same work: a closest-hit ray down to the World layer and
-// a sphere contact test per candidate, with the tag check on what the sphere touches.
-void FailedSearchThroughBulletQueries(benchmark::State& state) {
-    const auto game = CoveredBusyMap();
-    btDiscreteDynamicsWorld& world = dynamic_cast<BulletWorld&>(game->engine.GetPhysicsBackend()).Dynamics();
-    const Object& area = *game->GetScene().Find("Map0")->FindChild("SpawnArea");
-    const Vector3 c = area.GetComponent<SpawnArea>()->Centre();
-    const Vector3 size = area.GetComponent<SpawnArea>()->size;
-    btSphereShape sphere(game->GetScene().FindTemplate("Goal")->GetTransform().LocalScale().x);
-    btCollisionObject probe;
-    probe.setCollisionShape(&sphere);
-    struct Touch : btCollisionWorld::ContactResultCallback {
-        bool blocked = false;
-        btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper*, int, int,
-                                 const btCollisionObjectWrapper* other, int, int) override {
-            const auto* collider =
-                static_cast<const ColliderState*>(other->getCollisionObject()->getUserPointer());
-            const bool standalone = other->getCollisionObject()->getUserIndex() == 2;
-            blocked =
-                blocked || (standalone && SpawnPointSearch::IsBlockingTag(collider->owner.GetObject().tag));
-            return 0;
-        }
-    };
-    std::mt19937 random(1);
-    std::uniform_real_distribution<float> x(c.x - size.x / 2, c.x + size.x / 2);
-    std::uniform_real_distribution<float> z(c.z - size.z / 2, c.z + size.z / 2);
-    int blocked = 0;
-    for (auto _ : state) {
+    // How many of the candidates found ground and then a blocker.
+    int Search() {
+        std::uniform_real_distribution<float> x(centre.x - size.x / 2, centre.x + size.x / 2);
+        std::uniform_real_distribution<float> z(centre.z - size.z / 2, centre.z + size.z / 2);
+        int blocked = 0;
         for (int i = 0; i < SpawnPointSearch::kMaxAttempts; ++i) {
-            const btVector3 from(x(random), c.y, z(random));
+            const btVector3 from(x(random), centre.y, z(random));
             btCollisionWorld::ClosestRayResultCallback ray(from, from - btVector3(0, 50, 0));
             world.rayTest(from, ray.m_rayToWorld, ray);
             if (!ray.hasHit()) {
@@ -85,11 +61,57 @@ void FailedSearchThroughBulletQueries(benchmark::State& state) {
             world.contactTest(&probe, touch);
             blocked += touch.blocked ? 1 : 0;
         }
+        return blocked;
+    }
+
+private:
+    struct Touch : btCollisionWorld::ContactResultCallback {
+        bool blocked = false;
+        btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper*, int, int,
+                                 const btCollisionObjectWrapper* other, int, int) override {
+            const auto* collider =
+                static_cast<const ColliderState*>(other->getCollisionObject()->getUserPointer());
+            const bool standalone = other->getCollisionObject()->getUserIndex() == ColliderState::kUserIndex;
+            blocked =
+                blocked || (standalone && SpawnPointSearch::IsBlockingTag(collider->owner.GetObject().tag));
+            return 0;
+        }
+    };
+
+    btDiscreteDynamicsWorld& world;
+    btSphereShape sphere;
+    btCollisionObject probe;
+    Vector3 centre;
+    Vector3 size;
+    std::mt19937 random{1};
+};
+
+void FailedSearch(benchmark::State& state) {
+    const auto game = CoveredBusyMap();
+    Object& map = *game->GetScene().Find("Map0");
+    const Object& goal = *game->GetScene().FindTemplate("Goal");
+    PlainQueries plain(*game);
+    int failures = 0;
+    int blocked = 0;
+    double searchSum = 0, plainSum = 0;
+    for (auto _ : state) {
+        const double search = bench::Seconds(
+            [&] { benchmark::DoNotOptimize(SpawnPointSearch(map, goal, [&] { ++failures; }).Find()); });
+        plainSum += bench::Seconds([&] { blocked += plain.Search(); });
+        searchSum += search;
+        state.SetIterationTime(search);
     }
     benchmark::DoNotOptimize(blocked);
+    const double searches = double(state.iterations());
     state.counters["candidates"] = SpawnPointSearch::kMaxAttempts;
+    state.counters["search_ms"] = searchSum / searches * 1e3;
+    state.counters["plain_ms"] = plainSum / searches * 1e3;
+    state.counters["search/plain"] = plainSum > 0 ? searchSum / plainSum : 0.0;
+    state.SetLabel(
+        std::string(failures == int(state.iterations()) ? "every search failed" : "a search succeeded?") +
+        ", " + std::to_string(game->ActiveDebris()) + " debris");
 }
-BENCHMARK(FailedSearchThroughBulletQueries)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(FailedSearch)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 

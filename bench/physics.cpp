@@ -1,17 +1,20 @@
 // bench/physics.cpp — one physics step with 1000 small boxes, through the platform's API and
-// in a bare Bullet world with the same bodies and solver settings (sleeping off in both). The
-// ratio of the two is the wrapper's overhead; it should stay at or below 1.15.
+// in a bare Bullet world with the same bodies, set up from the settings record the platform's
+// world uses (sleeping off in both), the two stepped alternately in one loop so that every
+// iteration compares the same moment of the flight. The ratio is the wrapper's overhead; it
+// should stay at or below 1.1.
 #include <benchmark/benchmark.h>
 
 #include <btBulletDynamicsCommon.h>
 
-#include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/BenchScene.h"
 #include "platform/backends/bullet/BulletBackend.h"
+#include "platform/backends/bullet/BulletSettings.h"
+#include "platform/backends/bullet/BulletWorld.h"
 #include "platform/engine/EngineHost.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Rigidbody.h"
@@ -91,22 +94,29 @@ struct BareWorld {
     std::vector<std::unique_ptr<btCollisionObject>> objects;
 
     explicit BareWorld(Scenario scenario) {
-        world.setGravity({0, -9.81f, 0});
+        const BulletSettings& settings = BulletSettings::Game();
+        settings.Apply(world, broadphase);
         world.getSolverInfo().m_numIterations = kSolverIterations;
         auto ground = std::make_unique<btCollisionObject>();
-        shapes.push_back(std::make_unique<btBoxShape>(btVector3(50, 0.5f, 50)));
+        const btVector3 groundHalf(50, 0.5f, 50);
+        shapes.push_back(std::make_unique<btBoxShape>(groundHalf));
+        shapes.back()->setMargin(settings.BoxMargin(groundHalf));
         ground->setCollisionShape(shapes.back().get());
         ground->getWorldTransform().setOrigin({0, -0.5f, 0});
         ground->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+        ground->forceActivationState(ISLAND_SLEEPING); // still colliders count as asleep, as the game's
         world.addCollisionObject(ground.get());
         objects.push_back(std::move(ground));
+        const btVector3 half = btVector3(1, 1, 1) * (kSize * 0.5f);
         for (const Start& s : Starts(scenario)) {
-            shapes.push_back(std::make_unique<btBoxShape>(btVector3(1, 1, 1) * (kSize * 0.5f)));
+            shapes.push_back(std::make_unique<btBoxShape>(half));
+            shapes.back()->setMargin(settings.BoxMargin(half));
             btVector3 inertia;
             shapes.back()->calculateLocalInertia(0.05f, inertia);
             btRigidBody::btRigidBodyConstructionInfo info(0.05f, nullptr, shapes.back().get(), inertia);
             info.m_startWorldTransform.setOrigin({s.position.x, s.position.y, s.position.z});
             auto body = std::make_unique<btRigidBody>(info);
+            body->setFlags(BulletSettings::BodyFlags(body->getFlags(), inertia, false));
             body->forceActivationState(DISABLE_DEACTIVATION);
             body->setLinearVelocity({s.velocity.x, s.velocity.y, s.velocity.z});
             world.addRigidBody(body.get());
@@ -124,63 +134,38 @@ struct BareWorld {
     void Step() { world.stepSimulation(0.02f, 0, 0.02f); }
 };
 
-template <class World> void StepRepeatedly(benchmark::State& state, Scenario scenario) {
-    World world(scenario);
+// Both worlds from the same start, stepped one after the other in each iteration; the iteration
+// time is the platform's step.
+void PlatformAgainstBullet(benchmark::State& state, Scenario scenario) {
+    PlatformWorld platform(scenario);
+    BareWorld bare(scenario);
+    auto& game = dynamic_cast<BulletWorld&>(platform.engine.GetPhysicsBackend());
+    const std::string differences = BulletSettings::Game().Differences(game.Dynamics(), game.Broadphase());
+    if (!differences.empty()) {
+        state.SkipWithError(("the platform's world differs from its settings: " + differences).c_str());
+        return;
+    }
+    double platformSum = 0, bareSum = 0;
     for (auto _ : state) {
-        world.Step();
+        const double platformStep = bench::Seconds([&] { platform.Step(); });
+        bareSum += bench::Seconds([&] { bare.Step(); });
+        platformSum += platformStep;
+        state.SetIterationTime(platformStep);
     }
+    const double steps = double(state.iterations());
+    state.counters["platform_us"] = platformSum / steps * 1e6;
+    state.counters["bare_us"] = bareSum / steps * 1e6;
+    state.counters["platform/bare"] = bareSum > 0 ? platformSum / bareSum : 0.0;
 }
 
-void PlatformStep(benchmark::State& state, Scenario scenario) {
-    StepRepeatedly<PlatformWorld>(state, scenario);
-}
-
-void BulletStep(benchmark::State& state, Scenario scenario) {
-    StepRepeatedly<BareWorld>(state, scenario);
-}
-
-BENCHMARK_CAPTURE(PlatformStep, Ground, Scenario::Ground)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BulletStep, Ground, Scenario::Ground)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(PlatformStep, Flying, Scenario::Flying)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BulletStep, Flying, Scenario::Flying)->Unit(benchmark::kMicrosecond);
-
-// Prints the usual table, then each scenario's platform-to-Bullet ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        // one run, or the median of repetitions when there are several
-        for (const Run& run : runs) {
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (!run.error_occurred && (run.run_type == Run::RT_Iteration || median)) {
-                times[run.run_name.str()] = run.GetAdjustedCPUTime();
-            }
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        for (const char* scenario : {"Ground", "Flying"}) {
-            const std::string platform = std::string("PlatformStep/") + scenario;
-            const std::string bare = std::string("BulletStep/") + scenario;
-            if (times.contains(platform) && times.contains(bare) && times[bare] > 0.0) {
-                std::printf("%s: platform %.1f us, Bullet %.1f us, ratio %.3f (target <= 1.15)\n", scenario,
-                            times[platform], times[bare], times[platform] / times[bare]);
-            }
-        }
-    }
-
-private:
-    std::map<std::string, double> times;
-};
+BENCHMARK_CAPTURE(PlatformAgainstBullet, Ground, Scenario::Ground)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(1.0);
+BENCHMARK_CAPTURE(PlatformAgainstBullet, Flying, Scenario::Flying)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(1.0);
 } // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK_MAIN();

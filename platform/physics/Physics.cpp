@@ -39,7 +39,9 @@ void Physics::SyncForQuery() {
 
 std::optional<RaycastHit> Physics::Raycast(const Vector3& origin, const Vector3& direction, float maxDistance,
                                            LayerMask mask, QueryTriggers triggers) {
-    SyncForQuery();
+    if (batchDepth == 0) {
+        backend->SyncForRay(mask);
+    }
     return backend->Raycast(origin, direction, maxDistance, mask, HitsTriggers(triggers));
 }
 

@@ -33,6 +33,12 @@ public:
 
     // Pushes what code changed (poses, sizes, settings, members) into the simulation.
     virtual void Sync() = 0;
+    // Before a ray over the mask's layers: pushes what code changed when anything the ray could
+    // meet changed (a backend that cannot tell pushes everything).
+    virtual void SyncForRay(LayerMask mask) {
+        (void)mask;
+        Sync();
+    }
     virtual void Step(float seconds) = 0;
     // The contact events of the steps since the last call, in a stable order.
     virtual std::vector<ContactEvent> TakeEvents() = 0;

@@ -53,6 +53,11 @@ void RenderSystem::Frame(Engine& engine) {
             }
         }
     }
+    // Without a backend nothing is drawn and no rule reads what would be: culling would be work
+    // without a reader.
+    if (!backend) {
+        return;
+    }
     // the culling hook has run: the matrix holds for the whole pass
     const Matrix4 culling = camera ? camera->CullingMatrix() : Matrix4();
     for (MeshRenderer* r : renderers) {
@@ -67,7 +72,5 @@ void RenderSystem::Frame(Engine& engine) {
         visible.push_back(r);
     }
     stats.drawn = static_cast<int>(visible.size());
-    if (backend) {
-        backend->Draw(engine, camera, visible, stats);
-    }
+    backend->Draw(engine, camera, visible, stats);
 }

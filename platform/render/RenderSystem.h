@@ -1,6 +1,6 @@
-// platform/render/RenderSystem.h — per-frame drawing: the camera's culling hook, culling by each
-// renderer's world bounds, trails and particles moved on, then the backend draws (or, headless,
-// only the statistics are kept).
+// platform/render/RenderSystem.h — per-frame drawing: trails and particles moved on, the camera's
+// culling hook, then, when there is a backend to draw, culling by each renderer's world bounds
+// and the drawing (headless runs stop after the hook).
 #pragma once
 #include <memory>
 #include <vector>
@@ -10,6 +10,7 @@ class Engine;
 class MeshRenderer;
 class Scene;
 
+// The last drawn frame's counts (all zero without a backend).
 struct RenderStats {
     int renderers = 0; // active, enabled renderers seen
     int culled = 0;

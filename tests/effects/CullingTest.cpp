@@ -2,7 +2,9 @@
 // camera, and that switching it off brings the frustum back at once.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "game/effects/DisableFrustrumCulling.h"
 #include "platform/render/Camera.h"
@@ -21,9 +23,16 @@ const char* kScene = R"({"objects": [
   {"name": "Disc", "position": [0, 95, 100], "components": [{"type": "BuildFilledCircleMesh"}]}
 ]})";
 
+// Draws nothing: culling runs only for a backend that draws.
+class CountingBackend : public RenderBackend {
+public:
+    void Draw(Engine&, const Camera*, const std::vector<MeshRenderer*>&, RenderStats&) override {}
+};
+
 class Culling : public ::testing::Test {
 protected:
     void SetUp() override {
+        world.engine.GetRender().SetBackend(std::make_unique<CountingBackend>());
         world.Load(kScene);
         world.Frame();
     }
@@ -104,5 +113,13 @@ TEST_F(Culling, TheBoxMovesWithTheCamera) {
     world.Frame();
     EXPECT_FALSE(Cam().PassesCulling(nearTheStart)) << "now 99990 units behind the camera";
     EXPECT_TRUE(Cam().PassesCulling({{0, 0, 100000 - 40000}, Vector3::One()}));
+}
+TEST(HeadlessCulling, WithoutABackendNothingIsCulledOrCounted) {
+    TestWorld world;
+    world.Load(kScene);
+    world.Frame();
+    const RenderStats& stats = world.engine.GetRender().Stats();
+    EXPECT_EQ(stats.renderers + stats.culled + stats.drawn, 0);
+    EXPECT_TRUE(world.Get<Camera>("Camera").HasCullingOverride()) << "the culling hook still runs";
 }
 } // namespace

@@ -5,6 +5,7 @@
 #include "PhysicsScene.h"
 #include "platform/scene/Object.h"
 
+#include <functional>
 #include <string>
 #include <tuple>
 
@@ -78,5 +79,92 @@ TEST_F(QueryPaths, AnyOverlapCountsOnlyWhatThePredicateAcceptsAndHonoursTheTrigg
         << "only the plain sphere reaches there";
     EXPECT_TRUE(physics.AnyOverlap({-0.45f, 0, 0}, 0.01f, LayerMask::All(), QueryTriggers::Collide,
                                    [](const Collider&) { return true; }));
+}
+} // namespace
+
+namespace {
+// A ray over one layer pushes nothing when nothing it could meet changed; whatever code did to
+// that layer it still sees at once, while bodies on other layers fly about.
+struct LayerRayCase {
+    const char* name;
+    // done to "Target" (a box on layer 3, at x = 20, under an unmoving holder) before the ray
+    std::function<void(PhysicsScene& s, Object& target)> change;
+    bool hitAtOrigin;
+};
+
+class LayerRays : public PhysicsScene, public ::testing::WithParamInterface<LayerRayCase> {};
+
+TEST_P(LayerRays, SeeWhatCodeJustDidToTheirLayers) {
+    Object& holder = Make("Holder", {0, 0, 0});
+    Object& target = Make("Target", {20, 0, 0}, &holder);
+    target.layer = 3;
+    AddBox(target);
+    for (int i = 0; i < 60; ++i) { // more than a direct test takes, on another layer, moving
+        Rigidbody& crowd =
+            Ball("Crowd" + std::to_string(i), {float(i % 10) * 2.0f - 9.0f, 10, float(i / 10)});
+        crowd.SetVelocity({0, 0, 3});
+    }
+    world.Frame();
+    world.Frame();
+    GetParam().change(*this, target);
+    EXPECT_EQ(physics.Raycast({0, 5, 0}, Vector3::Down(), 10, LayerMask::Only(3)).has_value(),
+              GetParam().hitAtOrigin);
+    // and nothing was lost on the other layers meanwhile
+    EXPECT_EQ(physics.OverlapSphere({-9, 10, 0.2f}, 0.4f, LayerMask::Only(0)).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, LayerRays,
+    ::testing::Values(LayerRayCase{"Untouched", [](PhysicsScene&, Object&) {}, false},
+                      LayerRayCase{"Moved",
+                                   [](PhysicsScene&, Object& t) {
+                                       t.GetTransform().SetPosition({0, 0, 0});
+                                   },
+                                   true},
+                      LayerRayCase{"ParentMoved",
+                                   [](PhysicsScene&, Object& t) {
+                                       t.Parent()->GetTransform().SetPosition({-20, 0, 0});
+                                   },
+                                   true},
+                      LayerRayCase{"Grown",
+                                   [](PhysicsScene&, Object& t) {
+                                       t.GetComponent<BoxCollider>()->size = {41, 1, 1};
+                                   },
+                                   true},
+                      LayerRayCase{"MovedOffItsLayer",
+                                   [](PhysicsScene&, Object& t) {
+                                       t.GetTransform().SetPosition({0, 0, 0});
+                                       t.layer = 4;
+                                   },
+                                   false},
+                      LayerRayCase{"AnotherMovedOntoIt",
+                                   [](PhysicsScene& s, Object&) {
+                                       s.scene.Find("Crowd5")->GetTransform().SetPosition({0, 0, 0});
+                                       s.scene.Find("Crowd5")->layer = 3;
+                                   },
+                                   true},
+                      LayerRayCase{"MadeABodyAndTeleported",
+                                   [](PhysicsScene& s, Object& t) {
+                                       s.AddBody(t);
+                                       t.GetTransform().SetPosition({0, 0, 0});
+                                   },
+                                   true},
+                      LayerRayCase{"TurnedIntoATrigger",
+                                   [](PhysicsScene&, Object& t) {
+                                       t.GetComponent<Collider>()->isTrigger = true;
+                                       t.GetTransform().SetPosition({0, 0, 0});
+                                   },
+                                   true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(QueryPaths, ABodyOnTheRaysLayerIsSeenWhereTheStepLeftIt) {
+    Rigidbody& mover = Ball("Mover", {-3, 0, 0});
+    mover.GetObject().layer = 3;
+    mover.SetVelocity({3, 0, 0});
+    for (int i = 0; i < 30; ++i) {
+        world.Frame();
+        const auto hit = physics.Raycast({mover.Position().x, 5, 0}, Vector3::Down(), 10, LayerMask::Only(3));
+        ASSERT_TRUE(hit.has_value()) << "frame " << i;
+    }
 }
 } // namespace

@@ -34,6 +34,9 @@ public:
     bool AnyOverlap(const Vector3& centre, float radius, LayerMask mask, bool hitTriggers,
                     const std::function<bool(const Collider&)>& counts);
 
+    // The colliders in the simulation on each layer, kept until one joins, leaves or moves layer.
+    const std::array<std::vector<ColliderState*>, 32>& CollidersByLayer();
+
     // A ray over layers holding at most this many colliders tests them straight away.
     static constexpr std::size_t kDirectQueryLimit = 48;
 
@@ -42,8 +45,6 @@ private:
 
     void Candidates(const std::vector<const btCollisionObject*>& objects, LayerMask mask, bool hitTriggers,
                     std::vector<Candidate>& out) const;
-    // The colliders in the simulation on each layer, kept until one joins, leaves or moves layer.
-    const std::array<std::vector<ColliderState*>, 32>& CollidersByLayer();
     // The colliders on the mask's layers whose broadphase boxes reach [low, high] and pass
     // `reaches`, when the layers hold at most kDirectQueryLimit colliders (false otherwise).
     bool DirectCandidates(LayerMask mask, bool hitTriggers, const btVector3& low, const btVector3& high,

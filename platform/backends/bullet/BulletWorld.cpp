@@ -9,7 +9,9 @@
 
 #include "platform/backends/bullet/BodyState.h"
 #include "platform/backends/bullet/BulletMath.h"
+#include "platform/backends/bullet/BulletSettings.h"
 #include "platform/backends/bullet/ColliderState.h"
+#include "platform/backends/bullet/TieredSolverWorld.h"
 #include "platform/core/PortableMaths.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
@@ -37,22 +39,22 @@ bool ChildPairAllowed(const btCollisionShape* a, const btCollisionShape* b) {
     return !ca || !cb || !ca->world.IsIgnored(ca->owner, cb->owner);
 }
 
+// The solver count a body asks for: the larger of its position and velocity counts.
+int IterationsOf(const btCollisionObject& object) {
+    const BodyState* b = BodyState::Of(object);
+    return b ? std::max({1, b->applied.solverIterations, b->applied.solverVelocityIterations}) : 1;
+}
+
 template <class T> void Erase(std::vector<T*>& list, T* item) {
     list.erase(std::remove(list.begin(), list.end(), item), list.end());
 }
 } // namespace
 
 BulletWorld::BulletWorld() {
-    dynamics = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, &broadphase, &solver, &configuration);
-    dynamics->setGravity(ToBullet(Physics::kGravity));
+    dynamics =
+        std::make_unique<TieredSolverWorld>(&dispatcher, &broadphase, &solver, &configuration, &IterationsOf);
+    BulletSettings::Game().Apply(*dynamics, broadphase);
     broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&rules);
-    // A moving proxy's box is stretched ahead of it by 1.5 of its half size, so flying debris
-    // leaves its box (and is reinserted into the tree) every few steps instead of every step.
-    // Twice its half size made neighbours resting half a unit apart overlap and cost narrow-phase
-    // tests (bench/physics); 1.5 keeps the game's debris as cheap and theirs at Bullet's own cost.
-    broadphase.m_prediction = 1.5f;
-    // Only awake bodies move by themselves: the sync updates the boxes of whatever code moved.
-    dynamics->setForceUpdateAllAabbs(false);
     gCompoundChildShapePairCallback = &ChildPairAllowed;
     gCompoundCompoundChildShapePairCallback = &ChildPairAllowed;
 }
@@ -362,22 +364,14 @@ void BulletWorld::ApplySettings(BodyState& b) {
     body->setDamping(DragToDamping(s.drag), DragToDamping(s.angularDrag));
     body->setGravity(s.useGravity && !s.isKinematic ? ToBullet(Physics::kGravity) : btVector3(0, 0, 0));
     int flags = body->getFlags() | BT_DISABLE_WORLD_GRAVITY;
-    // The gyroscopic term would turn locked axes, and for a body as easy to turn about every
-    // axis (a cube, a ball) it is zero: only the others pay for it.
-    const btVector3 turning = body->getLocalInertia();
-    const bool evenlyTurned = turning.x() == turning.y() && turning.y() == turning.z();
-    if (s.locks[3] || s.locks[4] || s.locks[5] || evenlyTurned) {
-        flags &= ~BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY;
-    } else {
-        flags |= BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY;
-    }
-    body->setFlags(flags);
+    body->setFlags(
+        BulletSettings::BodyFlags(flags, body->getLocalInertia(), s.locks[3] || s.locks[4] || s.locks[5]));
     body->setLinearVelocity(body->getLinearVelocity() * linear);
     body->setAngularVelocity(body->getAngularVelocity() * angular);
     // changed settings wake a sleeper; a body that may not sleep never does
     body->forceActivationState(s.canSleep ? ACTIVE_TAG : DISABLE_DEACTIVATION);
     body->setDeactivationTime(0.0f);
-    body->setSleepingThresholds(kSleepingSpeed, kSleepingTurn);
+    body->setSleepingThresholds(BulletSettings::Game().sleepingSpeed, BulletSettings::Game().sleepingTurn);
     iterationsDirty = true;
     if (refilter) {
         AddToWorld(b);
@@ -492,7 +486,8 @@ void BulletWorld::UpdateIterations() {
         return;
     }
     iterationsDirty = false;
-    // Bullet solves the whole world with one count: the most demanding moving body sets it.
+    // Islands are solved at their own bodies' counts; this one is for a world solved whole (when
+    // joints tie it together): the most demanding moving body sets it.
     int iterations = 0;
     for (const BodyState* b : bodies) {
         if (!b->owner.isKinematic) {
@@ -577,6 +572,64 @@ void BulletWorld::Sync() {
     forcesPending = false; // each body took its forces above
     // what the sync itself moved (bodies placed, shapes rebuilt) is already in Bullet
     syncedPoseChanges = Transform::PoseChanges();
+}
+
+// A ray over a few layers (the ball's ground probe, the off-map check) needs only those layers
+// as they stand: when none of their colliders moved or changed, and nothing joined, left or
+// changed layer or settings anywhere, the rest waits for the step's sync. Forces waiting for the
+// step are handed over at the sync they always were, so Bullet sums them in the same order.
+void BulletWorld::SyncForRay(LayerMask mask) {
+    if (membershipDirty || forcesPending || AnyLayerOrSettingChanged()) {
+        Sync();
+        return;
+    }
+    const bool posesMoved = Transform::PoseChanges() != syncedPoseChanges;
+    const auto& layers = queries.CollidersByLayer();
+    for (int layer = 0; layer < 32; ++layer) {
+        if (!mask.Contains(layer)) {
+            continue;
+        }
+        for (const ColliderState* c : layers[std::size_t(layer)]) {
+            if (Stale(*c, posesMoved)) {
+                Sync();
+                return;
+            }
+        }
+    }
+}
+
+bool BulletWorld::AnyLayerOrSettingChanged() const {
+    for (const BodyState* b : bodies) {
+        if (!b->body || b->shapeDirty || b->owner.GetObject().layer != b->layer ||
+            !(BodySettings::Of(b->owner) == b->applied)) {
+            return true;
+        }
+    }
+    for (const ColliderState* c : colliders) {
+        const Collider& collider = c->owner;
+        if (c->role == ColliderState::Role::Out || collider.GetObject().layer != c->layer ||
+            (c->role == ColliderState::Role::Standalone && collider.isTrigger != c->trigger) ||
+            (c->role == ColliderState::Role::Part && collider.isTrigger)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool BulletWorld::Stale(const ColliderState& c, bool posesMoved) const {
+    const Collider& collider = c.owner;
+    const Object& o = collider.GetObject();
+    if (collider.center != c.centre || !(collider.ShapeAt(c.scale) == c.shape)) {
+        return true;
+    }
+    if (!posesMoved) {
+        return false;
+    }
+    if (c.role == ColliderState::Role::Standalone) {
+        return !c.stamp.Matches(o);
+    }
+    const Object& top = c.body->owner.GetObject();
+    return !c.body->stamp.Matches(top) || (&o != &top && !c.stamp.Matches(o, &top));
 }
 
 void BulletWorld::ApplyForces(BodyState& b) {

@@ -31,10 +31,6 @@ public:
     BulletWorld(const BulletWorld&) = delete;
     BulletWorld& operator=(const BulletWorld&) = delete;
 
-    // A body that may sleep does once it has stayed slower than these for two seconds.
-    static constexpr float kSleepingSpeed = 0.05f; // units per second
-    static constexpr float kSleepingTurn = 0.1f;   // radians per second
-
     // PhysicsBackend
     std::unique_ptr<PhysicsBody> MakeBody(Rigidbody& owner) override;
     std::unique_ptr<PhysicsCollider> MakeCollider(Collider& owner) override;
@@ -43,6 +39,7 @@ public:
     void IgnoreCollision(const Collider& a, const Collider& b, bool ignore) override;
     bool IsIgnored(const Collider& a, const Collider& b) const override { return rules.IsIgnored(a, b); }
     void Sync() override;
+    void SyncForRay(LayerMask mask) override;
     void Step(float seconds) override;
     std::vector<ContactEvent> TakeEvents() override { return contacts.TakeEvents(); }
     std::optional<RaycastHit> Raycast(const Vector3& origin, const Vector3& direction, float maxDistance,
@@ -70,10 +67,14 @@ public:
     // A body in the world was given a force for the next step.
     void NoteForces() { forcesPending = true; }
 
-    // for tests and benchmarks
+    // for the benchmarks' bare-Bullet baselines
     btDiscreteDynamicsWorld& Dynamics() { return *dynamics; }
+    btDbvtBroadphase& Broadphase() { return broadphase; }
 
 private:
+    // What a sync would change for a ray over the mask, cheaper to find than to sync.
+    bool AnyLayerOrSettingChanged() const;
+    bool Stale(const ColliderState& c, bool posesMoved) const;
     // membership
     void AssignColliders(bool posesMoved);
     void Assign(ColliderState& c);

@@ -10,12 +10,8 @@
 
 #include "platform/backends/bullet/BodyState.h"
 #include "platform/backends/bullet/BulletMath.h"
+#include "platform/backends/bullet/BulletSettings.h"
 #include "platform/backends/bullet/BulletWorld.h"
-
-namespace {
-// Bullet's box keeps its outer size and rounds its corners by the margin; small boxes get less.
-constexpr float kBoxMargin = 0.04f;
-} // namespace
 
 const ColliderState* ColliderState::Of(const btCollisionObject& object) {
     return object.getUserIndex() == kUserIndex ? static_cast<const ColliderState*>(object.getUserPointer())
@@ -54,8 +50,7 @@ void ColliderState::MakeCollisionShape() {
     switch (shape.kind) {
     case ColliderShape::Kind::Box: {
         auto box = std::make_unique<btBoxShape>(ToBullet(shape.halfExtents));
-        const float smallest = std::min({shape.halfExtents.x, shape.halfExtents.y, shape.halfExtents.z});
-        box->setMargin(std::min(kBoxMargin, smallest * 0.5f));
+        box->setMargin(BulletSettings::Game().BoxMargin(ToBullet(shape.halfExtents)));
         made = std::move(box);
         break;
     }

@@ -1,0 +1,92 @@
+// Solver counts: each group of touching bodies is solved with the count its own bodies ask for,
+// so a stack's motion is the same to the last bit whatever the counts of bodies it never touches.
+#include <bit>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "PhysicsScene.h"
+
+namespace {
+using SolverCounts = PhysicsScene;
+
+// A leaning stack of three boxes dropped on the ground at x, all asking for `iterations`.
+std::vector<Rigidbody*> Stack(PhysicsScene& s, const std::string& name, float x, int iterations) {
+    std::vector<Rigidbody*> boxes;
+    for (int i = 0; i < 3; ++i) {
+        Object& o = s.Make(name + std::to_string(i), {x + 0.15f * float(i), 0.55f + 1.02f * float(i), 0});
+        o.GetTransform().SetRotation(Quaternion::Euler(0, 10.0f * float(i), 4.0f));
+        s.AddBox(o);
+        Rigidbody& rb = s.AddBody(o, 1.0f, true);
+        rb.solverIterations = iterations;
+        rb.solverVelocityIterations = 1;
+        boxes.push_back(&rb);
+    }
+    return boxes;
+}
+
+std::vector<std::uint32_t> Bits(const std::vector<Rigidbody*>& bodies) {
+    std::vector<std::uint32_t> bits;
+    for (const Rigidbody* rb : bodies) {
+        const Transform& t = rb->GetTransform();
+        for (const float v : {t.Position().x, t.Position().y, t.Position().z, t.Rotation().x, t.Rotation().y,
+                              t.Rotation().z, t.Rotation().w}) {
+            bits.push_back(std::bit_cast<std::uint32_t>(v));
+        }
+    }
+    return bits;
+}
+
+// The stack's poses after 60 steps, alone on the ground or beside another stack of `otherCount`.
+std::vector<std::uint32_t> StackAfterFalling(int ownCount, int otherCount) {
+    struct World : PhysicsScene {
+        void TestBody() override {}
+    } w;
+    w.Ground();
+    const std::vector<Rigidbody*> stack = Stack(w, "Watched", -4.0f, ownCount);
+    if (otherCount > 0) {
+        Stack(w, "Other", 4.0f, otherCount);
+    }
+    w.Steps(60);
+    return Bits(stack);
+}
+
+struct Case {
+    const char* name;
+    int own;
+    int other;
+};
+
+class ApartStacks : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ApartStacks, MoveAsIfAlone) {
+    const Case& c = GetParam();
+    EXPECT_EQ(StackAfterFalling(c.own, c.other), StackAfterFalling(c.own, 0))
+        << "a stack solved at " << c.own << " changed beside one solved at " << c.other;
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, ApartStacks,
+                         ::testing::Values(Case{"OneBesideSix", 1, 6}, Case{"SixBesideOne", 6, 1},
+                                           Case{"SixBesideSix", 6, 6}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SolverCounts, AStackSolvedOnceSettlesOtherwiseThanOneSolvedSixTimes) {
+    // the counts reach the solver at all: otherwise the cases above would pass trivially
+    EXPECT_NE(StackAfterFalling(1, 0), StackAfterFalling(6, 0));
+}
+
+TEST_F(SolverCounts, TouchingBodiesAreSolvedAtTheLargerCount) {
+    // one box asking for six resting on a box asking for one: the pair settles as a pair of sixes
+    const auto settle = [](int lowerCount) {
+        struct World : PhysicsScene {
+            void TestBody() override {}
+        } w;
+        w.Ground();
+        std::vector<Rigidbody*> stack = Stack(w, "Pair", 0.0f, 6);
+        stack[0]->solverIterations = lowerCount;
+        w.Steps(60);
+        return Bits(stack);
+    };
+    EXPECT_EQ(settle(1), settle(6));
+}
+} // namespace
