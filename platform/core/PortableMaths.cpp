@@ -2,6 +2,7 @@
 // alone, so every target computes them to the same bits (see the header).
 #include "platform/core/PortableMaths.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -295,7 +296,27 @@ float acosf(float x) {
 }
 
 float powf(float x, float y) {
-    return static_cast<float>(PortableMaths::Pow(x, y));
+    // Bullet damps every body every step with the same powers (a body's linear and angular
+    // damping, in turn): the last two answers are kept, bit for bit what computing them again
+    // would give.
+    struct Power {
+        std::uint64_t arguments;
+        float power;
+    };
+    constexpr std::uint64_t kOneToTheZero = std::uint64_t{std::bit_cast<std::uint32_t>(1.0f)} << 32;
+    thread_local Power kept[2] = {{kOneToTheZero, 1.0f}, {kOneToTheZero, 1.0f}};
+    thread_local int older = 0;
+    const std::uint64_t arguments =
+        (std::uint64_t{std::bit_cast<std::uint32_t>(x)} << 32) | std::bit_cast<std::uint32_t>(y);
+    for (const Power& p : kept) {
+        if (p.arguments == arguments) {
+            return p.power;
+        }
+    }
+    Power& slot = kept[older];
+    older ^= 1;
+    slot = {arguments, static_cast<float>(PortableMaths::Pow(x, y))};
+    return slot.power;
 }
 
 float hypotf(float x, float y) {

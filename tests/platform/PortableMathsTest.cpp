@@ -162,4 +162,20 @@ TEST(PortableMathsTest, DoubleFunctionsAgreeWithTheLibraryToTheLastFewBits) {
     }
 }
 
+TEST(PortableMathsTest, PowersAskedInTurnEachGiveTheirOwnAnswer) {
+    // as Bullet asks them, one body's linear and angular damping after another, and a third now
+    // and then; the answers kept must never stand in for another's
+    const float bases[] = {0.999f, 0.95f, 0.5f, 1.0f, 0.999f};
+    const float exponent = 0.02f;
+    for (int round = 0; round < 3; ++round) {
+        for (const float base : bases) {
+            const float expected = static_cast<float>(PortableMaths::Pow(base, exponent));
+            EXPECT_TRUE(SameFloat(powf(base, exponent), expected)) << base;
+            EXPECT_TRUE(SameFloat(powf(exponent, base), static_cast<float>(PortableMaths::Pow(exponent, base))))
+                << "arguments swapped: " << base;
+        }
+    }
+    EXPECT_TRUE(SameFloat(powf(1.0f, 0.0f), 1.0f));
+    EXPECT_TRUE(std::isnan(powf(kNaN, 0.5f)));
+}
 } // namespace

@@ -88,6 +88,7 @@ void BulletWorld::Join(BodyState& b) {
     b.stamp.Invalidate();
     b.layer = b.owner.GetObject().layer;
     bodies.push_back(&b);
+    joinedBodies.push_back(&b);
     membershipDirty = true;
     iterationsDirty = true;
 }
@@ -112,6 +113,7 @@ void BulletWorld::Leave(BodyState& b) {
     b.parts.clear();
     b.joined = false;
     Erase(bodies, &b);
+    Erase(joinedBodies, &b);
     membershipDirty = true;
     iterationsDirty = true;
 }
@@ -139,12 +141,31 @@ void BulletWorld::Leave(ColliderState& c) {
     membershipDirty = true;
 }
 
+// Which colliders a membership change can re-home: those not yet placed, and those below a body
+// that joined. Everything is looked at again only when a body changed layer (its children on the
+// old layer leave its shape).
+void BulletWorld::MarkBelowJoinedBodies() {
+    std::vector<Collider*> below;
+    for (const BodyState* b : std::exchange(joinedBodies, {})) {
+        below.clear();
+        b->owner.GetObject().GetComponentsInChildren(below, true);
+        for (const Collider* collider : below) {
+            if (auto* c = static_cast<ColliderState*>(collider->State()); c && c->joined) {
+                c->recheck = true;
+            }
+        }
+    }
+}
+
 void BulletWorld::AssignColliders(bool posesMoved) {
-    const bool all = std::exchange(membershipDirty, false);
+    membershipDirty = false;
+    const bool all = std::exchange(reassignAll, false);
+    MarkBelowJoinedBodies();
     for (ColliderState* c : colliders) {
         const Collider& collider = c->owner;
         const Object& o = collider.GetObject();
-        bool check = all || c->role == ColliderState::Role::Out || o.layer != c->layer ||
+        bool check = std::exchange(c->recheck, false) || all || c->role == ColliderState::Role::Out ||
+                     o.layer != c->layer ||
                      (c->role == ColliderState::Role::Standalone && collider.isTrigger != c->trigger) ||
                      (c->role == ColliderState::Role::Part && collider.isTrigger);
         if (!check && posesMoved && c->role == ColliderState::Role::Standalone) {
@@ -382,7 +403,8 @@ void BulletWorld::SyncBody(BodyState& b, bool posesMoved) {
     Rigidbody& rb = b.owner;
     const Object& o = rb.GetObject();
     const Transform& t = o.GetTransform();
-    if (!b.body) {
+    const bool made = !b.body;
+    if (made) {
         btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, &b.empty);
         b.body = std::make_unique<btRigidBody>(info);
         b.body->setUserPointer(&b);
@@ -401,7 +423,10 @@ void BulletWorld::SyncBody(BodyState& b, bool posesMoved) {
     if (!(BodySettings::Of(rb) == b.applied)) {
         ApplySettings(b);
     }
-    ApplyForces(b);
+    // forces given while it was out of the world wait for it; the others were noted
+    if (made || forcesPending) {
+        ApplyForces(b);
+    }
     bool moved = false;
     if (posesMoved && !b.stamp.Matches(o)) {
         if (t.LossyScale() != b.scale) {
@@ -557,6 +582,7 @@ void BulletWorld::Sync() {
         if (layer != b->layer) {
             b->layer = layer;
             membershipDirty = true;
+            reassignAll = true;
             Refilter(*b);
         }
     }

@@ -77,6 +77,7 @@ private:
     bool Stale(const ColliderState& c, bool posesMoved) const;
     // membership
     void AssignColliders(bool posesMoved);
+    void MarkBelowJoinedBodies();
     void Assign(ColliderState& c);
     void Detach(ColliderState& c);
     void AttachStandalone(ColliderState& c, BodyState* carrier);
@@ -111,6 +112,8 @@ private:
     BulletContacts contacts;
     BulletQueries queries{broadphase, colliders};
     bool membershipDirty = false;
+    bool reassignAll = false;                     // a body changed layer since the last sync
+    std::vector<BodyState*> joinedBodies;         // since the last sync
     unsigned long long syncedPoseChanges = ~0ull; // Transform::PoseChanges() after the last sync
     bool iterationsDirty = true;
     bool forcesPending = false; // forces added since the last sync

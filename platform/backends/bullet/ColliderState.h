@@ -46,7 +46,8 @@ public:
 
     // membership
     Role role = Role::Out;
-    BodyState* body = nullptr;                      // the body it is part of, or that carries it
+    bool recheck = false;      // a body joined above it: its place is looked at again at the next sync
+    BodyState* body = nullptr; // the body it is part of, or that carries it
     btTransform local = btTransform::getIdentity(); // Part: the shape's pose in the body's frame
     PoseStamp stamp; // Part on a child object: the chain up to the body; Standalone: all of it
 
