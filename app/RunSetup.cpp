@@ -96,7 +96,7 @@ std::optional<int> RunSetup::Prepare(const std::string& executablePath, const Re
             recording->leaderboard = std::make_shared<LeaderboardTape>();
         }
         InstallServices(engine, options, recording ? recording->leaderboard : nullptr,
-                        replay ? replay->leaderboard : nullptr);
+                        replay ? replay->leaderboard : nullptr, wrapStore);
         loader = SetUpGame(engine, scenePath, assets);
         if (replay) {
             replay->CheckFits(PULLSTAR_VERSION, Recording::HashOf(loader->Text()));

@@ -8,6 +8,7 @@
 
 #include "app/InputScript.h"
 #include "app/RunOptions.h"
+#include "app/Services.h"
 
 class Autoplayer;
 class EngineHost;
@@ -37,6 +38,9 @@ public:
     // After each frame: a run that seeds each game afresh seeds the one whose scene just loaded.
     void AfterFrame();
 
+    // The store the run gets is put inside this first (before Prepare).
+    void WrapStore(StoreWrapper wrapper) { wrapStore = std::move(wrapper); }
+
     unsigned long long Seed() const { return seed; }
     Autoplayer* Bot() const { return bot.get(); }
     const InputScript& Script() const { return script; }
@@ -53,4 +57,5 @@ private:
     InputScript script;
     std::shared_ptr<SceneLoader> loader;
     std::string assets;
+    StoreWrapper wrapStore;
 };

@@ -15,8 +15,10 @@
 #include "app/LeaderboardTape.h"
 #include "app/ReplayedLeaderboard.h"
 #include "app/TapedLeaderboard.h"
+#if !defined(__EMSCRIPTEN__) // the page has no HTTP client of the service (yet)
 #include "platform/backends/http/HttpLeaderboard.h"
 #include "platform/backends/http/ServiceUrl.h"
+#endif
 #include "platform/backends/sqlite/LocalLeaderboard.h"
 #include "platform/backends/sqlite/SqliteDatabase.h"
 #include "platform/backends/sqlite/SqliteSettingsStore.h"
@@ -46,6 +48,7 @@ void WriteSettings(SettingsStore& store, const RunOptions& options) {
         store.Save();
     }
 }
+#if !defined(__EMSCRIPTEN__)
 // The service --leaderboard-url names, when a token may be sent there; the line why not on
 // stderr otherwise (the command line has refused a URL that is not one).
 std::optional<HttpLeaderboardOptions> OnlineOptions(const RunOptions& options) {
@@ -75,6 +78,12 @@ std::unique_ptr<LeaderboardClient> OnlineLeaderboard(const RunOptions& options) 
     }
     return std::make_unique<NullLeaderboard>();
 }
+#else
+std::unique_ptr<LeaderboardClient> OnlineLeaderboard(const RunOptions&) {
+    ToStderr("pullstar: the page cannot reach an online leaderboard yet; the player stays signed out");
+    return std::make_unique<NullLeaderboard>();
+}
+#endif
 } // namespace
 
 bool KnownSetting(const std::string& key) {
@@ -113,14 +122,14 @@ std::string LocalPlayerName(const RunOptions& options) {
 
 void InstallServices(Engine& engine, const RunOptions& options,
                      const std::shared_ptr<LeaderboardTape>& recordInto,
-                     const std::shared_ptr<const LeaderboardTape>& replayFrom) {
+                     const std::shared_ptr<const LeaderboardTape>& replayFrom, const StoreWrapper& wrap) {
     const std::filesystem::path dataDir = DataDirectory(options);
     Log& log = engine.GetLog();
     const auto toGameLog = [&log](const std::string& line) { log.Warning(line); };
 
-    auto store = std::make_unique<SqliteSettingsStore>(dataDir, toGameLog);
+    std::unique_ptr<SettingsStore> store = std::make_unique<SqliteSettingsStore>(dataDir, toGameLog);
     WriteSettings(*store, options);
-    engine.SetSettings(std::move(store));
+    engine.SetSettings(wrap ? wrap(std::move(store)) : std::move(store));
 
     if (replayFrom) {
         engine.SetLeaderboard(std::make_unique<ReplayedLeaderboard>(replayFrom));
@@ -179,6 +188,7 @@ int RunServiceTools(const RunOptions& options) {
         lines = SettingsListing(store);
     }
     if (options.showLeaderboard && !options.leaderboardUrl.empty()) {
+#if !defined(__EMSCRIPTEN__)
         const std::optional<HttpLeaderboardOptions> online = OnlineOptions(options);
         const std::optional<std::vector<LeaderboardRow>> rows =
             online ? HttpLeaderboard::TopTen(*online, kLeaderboard, ToStderr) : std::nullopt;
@@ -186,6 +196,7 @@ int RunServiceTools(const RunOptions& options) {
             lines.push_back(LeaderboardRowText(row));
         }
         exitCode = !online ? 2 : rows ? exitCode : 1;
+#endif
     } else if (options.showLeaderboard) {
         for (std::string& line : LocalLeaderboard::TopTenLines(dataDir, kLeaderboard, ToStderr)) {
             lines.push_back(std::move(line));

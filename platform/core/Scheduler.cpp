@@ -136,7 +136,8 @@ void Scheduler::RunDue(const Time& time) {
     }
     std::erase_if(routines, [](const RoutineEntry& r) {
         if (r.handle && !Handled::Resolve(r.owner)) {
-            r.handle.destroy();
+            Routine::Handle orphan = r.handle; // destroy() is not const in every library
+            orphan.destroy();
             return true;
         }
         return !r.handle;

@@ -1,7 +1,7 @@
 // platform/backends/gl/GlFrameTarget.cpp
 #include "platform/backends/gl/GlFrameTarget.h"
 
-#include <epoxy/gl.h>
+#include "platform/backends/gl/GlApi.h"
 
 #include <algorithm>
 #include <cstring>

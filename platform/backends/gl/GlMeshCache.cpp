@@ -1,7 +1,7 @@
 // platform/backends/gl/GlMeshCache.cpp
 #include "platform/backends/gl/GlMeshCache.h"
 
-#include <epoxy/gl.h>
+#include "platform/backends/gl/GlApi.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 // platform/backends/gl/GlMeshPass.cpp
 #include "platform/backends/gl/GlMeshPass.h"
 
-#include <epoxy/gl.h>
+#include "platform/backends/gl/GlApi.h"
 
 #include <algorithm>
 #include <map>

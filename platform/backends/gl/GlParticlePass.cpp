@@ -1,7 +1,7 @@
 // platform/backends/gl/GlParticlePass.cpp
 #include "platform/backends/gl/GlParticlePass.h"
 
-#include <epoxy/gl.h>
+#include "platform/backends/gl/GlApi.h"
 
 #include "platform/backends/gl/DrawnColor.h"
 #include "platform/backends/gl/GlShaders.h"

@@ -1,7 +1,7 @@
 // platform/backends/gl/GlProgram.cpp
 #include "platform/backends/gl/GlProgram.h"
 
-#include <epoxy/gl.h>
+#include "platform/backends/gl/GlApi.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,7 +1,7 @@
 // platform/backends/gl/GlRenderer.cpp
 #include "platform/backends/gl/GlRenderer.h"
 
-#include <epoxy/gl.h>
+#include "platform/backends/gl/GlApi.h"
 
 #include "platform/backends/gl/FontAtlas.h"
 #include "platform/backends/gl/FontFinder.h"
@@ -77,7 +77,7 @@ std::unique_ptr<FontAtlas> OpenFont(const GlRenderer::Options& options) {
 }
 } // namespace
 
-GlRenderer::GlRenderer(const Options& o) : options(o), es(!epoxy_is_desktop_gl()) {
+GlRenderer::GlRenderer(const Options& o) : options(o), es(!GlIsDesktop()) {
     passes = std::make_unique<Passes>(es);
     passes->font = OpenFont(options);
     glGenTextures(1, &passes->atlasTexture);

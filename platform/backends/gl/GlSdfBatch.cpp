@@ -1,7 +1,7 @@
 // platform/backends/gl/GlSdfBatch.cpp
 #include "platform/backends/gl/GlSdfBatch.h"
 
-#include <epoxy/gl.h>
+#include "platform/backends/gl/GlApi.h"
 
 #include "platform/backends/gl/GlProgram.h"
 

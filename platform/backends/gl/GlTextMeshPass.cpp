@@ -1,7 +1,7 @@
 // platform/backends/gl/GlTextMeshPass.cpp
 #include "platform/backends/gl/GlTextMeshPass.h"
 
-#include <epoxy/gl.h>
+#include "platform/backends/gl/GlApi.h"
 
 #include <cmath>
 

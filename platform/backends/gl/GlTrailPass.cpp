@@ -1,7 +1,7 @@
 // platform/backends/gl/GlTrailPass.cpp
 #include "platform/backends/gl/GlTrailPass.h"
 
-#include <epoxy/gl.h>
+#include "platform/backends/gl/GlApi.h"
 
 #include <algorithm>
 

@@ -3,7 +3,9 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#if !defined(__EMSCRIPTEN__) // the browser's OpenAL has no loopback device
 #include <AL/alext.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -59,7 +61,9 @@ struct OpenAlOutput::Impl {
     ALCdevice* device = nullptr;
     ALCcontext* context = nullptr;
     bool loopback = false;
+#if !defined(__EMSCRIPTEN__)
     LPALCRENDERSAMPLESSOFT renderSamples = nullptr;
+#endif
     std::vector<Source> sources;
     // a clip is known by its address and what it holds, so a new clip at a freed address is new
     std::map<std::tuple<const AudioClip*, std::string, std::size_t, int>, ALuint> buffers;
@@ -84,7 +88,9 @@ struct OpenAlOutput::Impl {
         }
     }
 
-    void Current() const { alcMakeContextCurrent(context); }
+    void Current() const {
+        alcMakeContextCurrent(context);
+    }
 
     bool Sounding(const Source& s) const {
         ALint state = AL_STOPPED;
@@ -168,7 +174,10 @@ std::unique_ptr<OpenAlOutput> OpenAlOutput::OpenDefault() {
     return std::unique_ptr<OpenAlOutput>(new OpenAlOutput(std::move(impl)));
 }
 
-std::unique_ptr<OpenAlOutput> OpenAlOutput::OpenLoopback(int sampleRate) {
+std::unique_ptr<OpenAlOutput> OpenAlOutput::OpenLoopback([[maybe_unused]] int sampleRate) {
+#if defined(__EMSCRIPTEN__)
+    return nullptr;
+#else
     if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) {
         return nullptr;
     }
@@ -193,6 +202,7 @@ std::unique_ptr<OpenAlOutput> OpenAlOutput::OpenLoopback(int sampleRate) {
         return nullptr;
     }
     return std::unique_ptr<OpenAlOutput>(new OpenAlOutput(std::move(impl)));
+#endif
 }
 
 int OpenAlOutput::Start(const AudioClip& clip, float pitch, float gain, bool loop) {
@@ -235,10 +245,12 @@ void OpenAlOutput::SetListenerGain(float gain) {
 
 std::vector<float> OpenAlOutput::Render(int frames) {
     std::vector<float> samples(static_cast<std::size_t>(std::max(frames, 0)));
+#if !defined(__EMSCRIPTEN__)
     if (impl->loopback && frames > 0) {
         impl->Current();
         impl->renderSamples(impl->device, samples.data(), frames);
     }
+#endif
     return samples;
 }
 

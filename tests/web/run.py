@@ -1,0 +1,375 @@
+#!/usr/bin/env python3
+"""The game's page in headless Chromium, served from 127.0.0.1: run.py --root build/web --native PULLSTAR
+
+Scripted pages (frames=, input=, autoplay=1) step 1/30 s per frame on timers; once the game has
+started the tests let the browser run them in virtual time, which is fast. Pages that only read
+the log run with draw=0, since SwiftShader's drawing is what takes the time.
+"""
+import argparse
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import urllib.parse
+import urllib.request
+import struct
+import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from cdp import Browser, CdpError  # noqa: E402
+
+ROOT = None
+NATIVE = None
+PREFIX = "/games/pullstar/"  # the page works from any sub-path of a server
+
+DONE = "document.getElementById('log').dataset.done === '1'"
+STARTED = "window.Module && Module.calledRun === true"
+LOG = "document.getElementById('log').textContent"
+# the printable text of the stored files (SQLite keeps keys and small values readable)
+BALL_FLYING = """pullstarDump().objects.some(o => o.name === 'Ball'
+  && o.components.some(c => c.type === 'PlayerScript' && c.fields.isPlaying))"""
+STORE_TEXT = """[...Module.FS.readdir('/data')].filter(n => n[0] !== '.')
+  .map(n => String.fromCharCode(...Module.FS.readFile('/data/' + n).filter(c => c >= 32 && c < 127))).join(' ')"""
+
+
+class Server:
+    """tools/web-serve on a free port of 127.0.0.1."""
+
+    def __init__(self, port=0):
+        self.port = port or free_port()
+        self.process = None
+        self.start()
+
+    def start(self):
+        script = os.path.join(os.path.dirname(__file__), "..", "..", "tools", "web-serve")
+        self.process = subprocess.Popen([sys.executable, script, "--root", ROOT, "--port", str(self.port),
+                                         "--prefix", PREFIX, "--quiet"], stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 10
+        while True:
+            try:
+                urllib.request.urlopen(self.url(""), timeout=1).read()
+                return
+            except OSError:
+                if time.monotonic() > deadline:
+                    raise
+                time.sleep(0.05)
+
+    def stop(self):
+        if self.process and self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(timeout=10)
+
+    def url(self, query):
+        return f"http://127.0.0.1:{self.port}{PREFIX}{query}"
+
+
+def free_port():
+    import socket
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def query(**params):
+    return "?" + urllib.parse.urlencode({k.replace("_", "-"): v for k, v in params.items()})
+
+
+def read_png(data):
+    """RGBA rows of a PNG that Chromium wrote (8-bit RGBA or RGB, no interlace)."""
+    assert data[:8] == b"\x89PNG\r\n\x1a\n"
+    pos, idat, width, height, channels = 8, b"", 0, 0, 4
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+            channels = {6: 4, 2: 3}[colour]
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - channels] if i >= channels else 0
+            b = previous[i]
+            c = previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 0xFF
+            elif kind == 2:
+                line[i] = (line[i] + b) & 0xFF
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 0xFF
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 0xFF
+        rows.append(line)
+        previous = line
+    return width, height, channels, rows
+
+
+def pixel(png, x, y):
+    width, height, channels, rows = png
+    return tuple(rows[y][x * channels:x * channels + 3])
+
+
+def near(colour, expected, tolerance=40):
+    return all(abs(a - b) <= tolerance for a, b in zip(colour, expected))
+
+
+def native_log(*args, data_dir):
+    result = subprocess.run([NATIVE, "--headless", "--data-dir", data_dir, *args], capture_output=True,
+                            text=True, timeout=300)
+    return result.stdout.splitlines()
+
+
+def tagged(dump, tag):
+    return [o for o in dump["objects"] if o["tag"] == tag and o["active"]]
+
+
+def component(dump, path, type_name):
+    for o in dump["objects"]:
+        if o["path"] == path:
+            for c in o["components"]:
+                if c["type"] == type_name:
+                    return c["fields"]
+    return None
+
+
+class PageTest(unittest.TestCase):
+    def setUp(self):
+        self.server = Server()
+        self.profile = tempfile.mkdtemp(prefix="pullstar-profile-")
+        self.browsers = []
+
+    def tearDown(self):
+        for browser in self.browsers:
+            browser.close()
+        self.server.stop()
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+    def open(self, width=1280, height=720, touch=False, fresh=False):
+        # the test's profile lasts across its browsers, as a player's does; a fresh one starts empty
+        browser = Browser(None if fresh else self.profile)
+        self.browsers.append(browser)
+        page = browser.page()
+        page.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=1,
+                  mobile=touch)
+        if touch:
+            page.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=1)
+        return page
+
+    def close_browsers(self):
+        for browser in self.browsers:
+            browser.close()
+        self.browsers = []
+
+    def run_scripted(self, page, params, timeout=240):
+        """Loads a scripted page, lets it run to its end in virtual time, returns its log lines."""
+        page.navigate(self.server.url(query(**params)))
+        page.wait_for(STARTED, timeout=60)
+        page.call("Emulation.setVirtualTimePolicy", policy="advance", budget=3_600_000)
+        page.wait_for(DONE, timeout=timeout)
+        return page.evaluate(LOG).splitlines()
+
+
+class MenuAndPlayTest(PageTest):
+    def test_menu_is_drawn_with_play_in_its_place_and_bars_around_the_game(self):
+        # the menu's PLAY control is a green box from (500, 290) to (780, 374) of the 1280x720 screen,
+        # its label in the middle
+        cases = [
+            # viewport, where (640, 332) of the game lands, a point on a bar
+            ((1280, 720), (530, 332), None),
+            ((720, 1280), (298, 624), (360, 100)),  # portrait: a 720x405 game, bars above and below
+            ((1600, 720), (690, 332), (60, 360)),   # wide: bars left and right
+        ]
+        for (width, height), play, bar in cases:
+            with self.subTest(viewport=(width, height)):
+                try:
+                    page = self.open(width, height)
+                    self.run_scripted(page, dict(seed=1, frames=90))
+                    png = read_png(page.screenshot())
+                    self.assertTrue(near(pixel(png, *play), (41, 189, 89)), pixel(png, *play))
+                    if bar:
+                        self.assertEqual(pixel(png, *bar), (0, 0, 0))
+                finally:
+                    self.close_browsers()
+
+    def test_a_scripted_press_of_play_starts_the_game_and_taps_place_stars(self):
+        page = self.open()
+        script = "10 press PlayButton\n150 tap 640 520\n170 tap 420 560\n"
+        self.run_scripted(page, dict(seed=7, frames=190, input=script, offline=1, tutorial=0))
+        log = page.evaluate(LOG)
+        self.assertIn("start start routine", log)
+        self.assertIn("Finish start routine", log)
+        dump = page.evaluate("pullstarDump()")
+        self.assertTrue(component(dump, "/GameManager", "GameManager")["playing"])
+        ball = [o for o in dump["objects"] if o["name"] == "Ball"][0]
+        self.assertTrue([c for c in ball["components"] if c["type"] == "PlayerScript"][0]["fields"]["isPlaying"])
+        self.assertGreaterEqual(len(tagged(dump, "Body")), 1)
+        self.assertNotEqual(ball["position"][0:3:2], [0.0, 0.0])  # released: it has flown off the spawn
+        # and the whole scene is the native run's, to the last bit
+        with open(os.path.join(self.profile, "taps.input"), "w") as f:
+            f.write(script)
+        dump_file = os.path.join(self.profile, "native.dump")
+        native_log("--seed", "7", "--frames", "190", "--input", os.path.join(self.profile, "taps.input"),
+                   "--offline", "--set", "tutorial=0", "--dump", dump_file,
+                   data_dir=tempfile.mkdtemp(dir=self.profile))
+        with open(dump_file) as f:
+            self.assertEqual(json.loads(f.read().splitlines()[-1]), dump)
+
+
+class SameAsNativeTest(PageTest):
+    """The same seed and input script give the same game log in the page as natively."""
+
+    def check_same(self, params, native_args):
+        page = self.open(320, 180, fresh=True)
+        web = self.run_scripted(page, dict(params, draw=0, player="tester"))
+        native = native_log(*native_args, "--player", "tester", data_dir=tempfile.mkdtemp(dir=self.profile))
+        for number, (a, b) in enumerate(zip(web, native), 1):
+            self.assertEqual(a, b, f"line {number} differs")
+        self.assertEqual(len(web), len(native))
+        return web
+
+    def test_a_scripted_game_logs_as_the_native_one_line_by_line(self):
+        script = ("10 press PlayButton\n75 tap 640 360\n80 tapworld 4 0 12\n140 tap 300 500\n"
+                  "200 tapworld -6 0 20\n420 tap 900 200\n600 back\n640 press OptionsCloseButton\n")
+        with open(os.path.join(self.profile, "taps.input"), "w") as f:
+            f.write(script)
+        self.check_same(dict(seed=7, frames=1500, input=script, offline=1),
+                        ["--seed", "7", "--frames", "1500", "--input", os.path.join(self.profile, "taps.input"),
+                         "--offline"])
+
+    def test_bot_games_log_as_the_native_ones_and_end_with_the_scene_reloaded(self):
+        # The bot stops in the frame its last game ends; the next game's start shows the reload.
+        # Offline: the leaderboard signs in after half a second of real time, which a native run
+        # without a display does not keep to frames.
+        for seed, games in ((3, 2), (11, 1)):
+            with self.subTest(seed=seed):
+                try:
+                    web = self.check_same(dict(seed=seed, autoplay=1, games=games, offline=1),
+                                          ["--seed", str(seed), "--autoplay", "--games", str(games), "--offline"])
+                    self.assertEqual(web.count("GameManager start called"), games, "the scene did not reload")
+                finally:
+                    self.close_browsers()
+
+
+class StorageTest(PageTest):
+    def test_settings_and_the_play_count_survive_a_reload(self):
+        page = self.open(320, 180)
+        first = self.run_scripted(page, dict(seed=3, autoplay=1, games=1, draw=0, offline=1, volume=0.25))
+        self.assertTrue(any(line.startswith("StorageHandler: ") for line in first), "the game did not end")
+        self.close_browsers()
+        page = self.open(320, 180)
+        self.run_scripted(page, dict(frames=30, draw=0, offline=1))
+        dump = page.evaluate("pullstarDump()")
+        self.assertEqual(component(dump, "/Canvas/OptionsScreen/VolumeSlider", "Slider")["value"], 0.25)
+        stored = page.evaluate(STORE_TEXT)
+        self.assertIn("playcount", stored)
+
+    def test_a_damaged_store_is_set_aside_and_the_game_starts_afresh(self):
+        # a played page, so that the browser keeps real time while the files are spoilt
+        page = self.open(320, 180)
+        page.navigate(self.server.url(query(offline=1, volume=0.5)))
+        page.wait_for(STARTED, timeout=60)
+        page.wait_for("pullstarDump().frame > 2", timeout=30)
+        page.evaluate("""Module.FS.writeFile('/data/settings.db', 'not a database at all, but long enough'.repeat(40));
+                         for (const n of ['settings.db-wal', 'settings.db-shm']) Module.FS.unlink('/data/' + n);""")
+        page.evaluate("new Promise(r => Module.FS.syncfs(false, r))", await_promise=True)
+        self.close_browsers()
+        page = self.open(320, 180)
+        log = self.run_scripted(page, dict(frames=30, draw=0))
+        files = page.evaluate("Module.FS.readdir('/data')")
+        self.assertTrue(any(f.startswith("settings.damaged-") for f in files), files)
+        self.assertTrue(any("settings.damaged-" in line for line in page.console), page.console)
+        self.assertIn("Showing Menu", log)
+        dump = page.evaluate("pullstarDump()")
+        self.assertEqual(component(dump, "/Canvas/OptionsScreen/VolumeSlider", "Slider")["value"], 1.0)
+
+
+class PlayedPageTest(PageTest):
+    def play_started(self, page, touch=False):
+        # a played page: display frames at measured time; PLAY pressed by a real click or tap
+        page.navigate(self.server.url(query(seed=5, offline=1, tutorial=0)))
+        page.wait_for(STARTED, timeout=60)
+        page.wait_for("pullstarDump().frame > 5", timeout=30)
+        self.tap(page, 640, 332, touch)
+        page.wait_for(BALL_FLYING, timeout=30)
+
+    def tap(self, page, x, y, touch):
+        if touch:
+            page.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": x, "y": y}])
+            page.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+        else:
+            page.call("Input.dispatchMouseEvent", type="mousePressed", x=x, y=y, button="left", clickCount=1)
+            page.call("Input.dispatchMouseEvent", type="mouseReleased", x=x, y=y, button="left", clickCount=1)
+
+    def test_a_touch_tap_places_a_star_as_a_click_does(self):
+        for touch in (False, True):
+            with self.subTest(touch=touch):
+                try:
+                    page = self.open(touch=touch)
+                    self.play_started(page, touch)
+                    self.tap(page, 640, 560, touch)
+                    page.wait_for("pullstarDump().objects.filter(o => o.tag === 'Body').length === 1", timeout=10)
+                finally:
+                    self.close_browsers()
+
+    def test_a_hidden_page_pauses_the_game_and_escape_is_the_back_key(self):
+        page = self.open()
+        self.play_started(page)
+        page.evaluate("""Object.defineProperty(document, 'hidden', {value: true, configurable: true});
+                         Object.defineProperty(document, 'visibilityState', {value: 'hidden', configurable: true});
+                         document.dispatchEvent(new Event('visibilitychange'));
+                         delete document.hidden; delete document.visibilityState; true""")
+        page.wait_for("pullstarDump().timeScale === 0", timeout=10)
+        manager = component(page.evaluate("pullstarDump()"), "/GameManager", "GameManager")
+        self.assertTrue(manager["showingOptionsMenu"])
+        # Escape is the back key, which on the options screen leaves the paused game
+        page.call("Input.dispatchKeyEvent", type="keyDown", key="Escape", code="Escape", windowsVirtualKeyCode=27)
+        page.call("Input.dispatchKeyEvent", type="keyUp", key="Escape", code="Escape", windowsVirtualKeyCode=27)
+        page.wait_for("pullstarDump().timeScale === 1", timeout=10)
+        manager = component(page.evaluate("pullstarDump()"), "/GameManager", "GameManager")
+        self.assertFalse(manager["showingOptionsMenu"])
+
+
+class OfflineTest(PageTest):
+    def test_the_page_plays_again_with_the_server_gone(self):
+        page = self.open()
+        page.navigate(self.server.url(""))
+        page.wait_for(STARTED, timeout=60)
+        page.evaluate("navigator.serviceWorker.ready.then(() => true)", await_promise=True)
+        self.assertTrue(page.evaluate("caches.keys().then(k => k.some(n => n.startsWith('pullstar-')))",
+                                      await_promise=True))
+        self.server.stop()
+        script = "10 press PlayButton\n"
+        log = self.run_scripted(page, dict(seed=2, frames=120, input=script))
+        self.assertIn("start start routine", log)
+        png = read_png(page.screenshot())
+        self.assertNotEqual(pixel(png, 640, 360), (0, 0, 0))
+
+
+def main():
+    global ROOT, NATIVE
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--root", required=True, help="build/web")
+    parser.add_argument("--native", required=True, help="the native pullstar to compare logs with")
+    parser.add_argument("tests", nargs="*", help="unittest names (default: all)")
+    args = parser.parse_args()
+    ROOT, NATIVE = os.path.abspath(args.root), os.path.abspath(args.native)
+    if not os.access(NATIVE, os.X_OK):
+        sys.exit(f"run.py: no native build at {NATIVE} (tools/build release)")
+    argv = [sys.argv[0], "-v", *args.tests]
+    unittest.main(module=__name__, argv=argv)
+
+
+if __name__ == "__main__":
+    main()
