@@ -1,9 +1,14 @@
 // app/OptionDomain.cpp
 #include "app/OptionDomain.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <system_error>
+
+#include "platform/core/FloatText.h"
 
 namespace {
 std::string NotA(const std::string& text, const char* kind) {
@@ -23,6 +28,26 @@ template <class T> bool ReadWhole(const std::string& text, T& value, bool& range
     const auto [at, error] = std::from_chars(text.data(), end, value);
     range = error == std::errc::result_out_of_range && at == end;
     return error == std::errc() && at == end && !text.empty();
+}
+// Not every standard library the game is built with reads floating-point numbers with from_chars.
+bool ReadWhole(const std::string& text, double& value, bool& range) {
+    std::string word = text.substr(!text.empty() && text[0] == '-' ? 1 : 0);
+    std::transform(word.begin(), word.end(), word.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (word == "inf" || word == "infinity" || word == "nan" ||
+        (word.starts_with("nan(") && word.ends_with(")"))) {
+        value = std::strtod(text.c_str(), nullptr); // read, and left for the range check to refuse
+        range = false;
+        return true;
+    }
+    const std::optional<double> read = FloatText::ParseAs<double>(text);
+    range = false;
+    if (!read) {
+        // a number the double cannot hold still reads as one, out of range
+        range = FloatText::ParseAs<long double>(text).has_value();
+        return false;
+    }
+    value = *read;
+    return true;
 }
 } // namespace
 

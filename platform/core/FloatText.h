@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace FloatText {
 
@@ -142,11 +143,11 @@ inline std::string Shortest(float value) {
     return sign + (scientific.size() < plain.size() ? scientific : plain);
 }
 
-// Reads the whole of `text` as a float: an optional minus, digits with an optional point, and
-// an optional exponent; no spaces, no plus sign, no hexadecimal, no "inf" or "nan". Nothing
-// when the text is not such a number or its value lies beyond the float range (a nonzero
-// number that would read as 0 included).
-inline std::optional<float> Parse(std::string_view text) {
+// Reads the whole of `text` as a float (or a double, with ParseAs<double>): an optional minus, digits with an
+// optional point, and an optional exponent; no spaces, no plus sign, no hexadecimal, no "inf" or "nan".
+// Nothing when the text is not such a number or its value lies beyond the float range (a nonzero number that
+// would read as 0 included).
+template <class T = float> std::optional<T> ParseAs(std::string_view text) {
     std::size_t i = 0;
     const auto digitsFrom = [&text](std::size_t& at) {
         const std::size_t start = at;
@@ -183,11 +184,22 @@ inline std::optional<float> Parse(std::string_view text) {
     }
     const std::string copy(text);
     errno = 0;
-    const float value = std::strtof(copy.c_str(), nullptr);
-    if (std::isinf(value) || (value == 0.0f && nonzero)) {
+    T value{};
+    if constexpr (std::is_same_v<T, float>) {
+        value = std::strtof(copy.c_str(), nullptr);
+    } else if constexpr (std::is_same_v<T, double>) {
+        value = std::strtod(copy.c_str(), nullptr);
+    } else {
+        value = std::strtold(copy.c_str(), nullptr);
+    }
+    if (std::isinf(value) || (value == T(0) && nonzero)) {
         return std::nullopt;
     }
     return value;
+}
+
+inline std::optional<float> Parse(std::string_view text) {
+    return ParseAs<float>(text);
 }
 
 } // namespace FloatText
