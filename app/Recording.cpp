@@ -85,6 +85,14 @@ json WithLeaderboard(json doc, const LeaderboardTape& tape) {
     return doc;
 }
 
+// The JSON library's messages start with its own code ("[json.exception.parse_error.101] "),
+// which tells a person nothing.
+std::string WithoutLibraryCode(const std::string& message) {
+    const std::size_t end = message.rfind("] ", message.find(' '));
+    return message.rfind("[json.exception.", 0) == 0 && end != std::string::npos ? message.substr(end + 2)
+                                                                                 : message;
+}
+
 // The checksum closes the file: TEXT,"checksum":"HASH"} where HASH is taken over TEXT} (the
 // whole recording as it would read without it), so no byte of it can change unnoticed.
 const std::string kChecksumKey = ",\"checksum\":\"";
@@ -267,7 +275,7 @@ Recording Recording::Parse(const std::string& text, const std::string& path) {
             r.events.push_back(event);
         }
     } catch (const json::exception& e) {
-        throw RecordingError(path + ": not a readable recording: " + e.what());
+        throw RecordingError(path + ": not a readable recording: " + WithoutLibraryCode(e.what()));
     }
     return r;
 }

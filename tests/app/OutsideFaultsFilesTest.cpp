@@ -32,6 +32,7 @@ TEST_P(OutsideFaultsFiles, AreRefusedWithOneLineAndExitCodeTwo) {
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
     EXPECT_NE(run.err.find(file), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(bad.says), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("json.exception"), std::string::npos) << "the JSON library's own code: " << run.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -44,7 +45,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"InputFrameTooLarge", "--input", "99999999999999999999 back\n", "frame number"},
         BadFile{"InputEndlessPixels", "--input", "10 tap 1e999 5\n", "tap needs two numbers"},
         BadFile{"RecordingNumberTooLarge", "--replay", R"({"pullstarRecording": 1e999})",
-                "not a readable recording"}),
+                "not a readable recording"},
+        BadFile{"SceneCutShort", "--scene", R"({"objects": [)", "not valid JSON: parse error at line 1"},
+        BadFile{"RecordingCutShort", "--replay", R"({"pullstarRecording": 1, "version": )",
+                "not a readable recording: parse error at line 1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
