@@ -264,6 +264,9 @@ TEST(BotRuns, WithoutADataDirectoryLeaveThePlayersOwnStoreAlone) {
 // Everything a headless run writes, the window run writes too (summaries and pictures through the
 // same code as the headless run's; a whole game is too long for a real-time test).
 TEST(WindowRuns, WriteTheSameOutputsAsHeadlessOnes) {
+#ifndef PULLSTAR_HAS_WINDOW
+    GTEST_SKIP() << "this build has no window";
+#endif
     if (!std::getenv("DISPLAY")) {
         GTEST_SKIP() << "needs a display (the tests run under Xvfb in CI)";
     }
