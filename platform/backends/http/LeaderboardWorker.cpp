@@ -467,13 +467,14 @@ void LeaderboardWorker::SendUnsent() {
     if (!problem.empty()) {
         Tell("outbox file", problem);
     }
-    for (const auto& [board, score] : unsentInMemory) {
+    for (const auto& kept : unsentInMemory) {
+        const std::string& board = kept.first;
         const auto same = std::find_if(unsent.begin(), unsent.end(),
                                        [&](const UnsentScore& u) { return u.board == board; });
         if (same == unsent.end()) {
-            unsent.push_back({board, score});
+            unsent.push_back({board, kept.second});
         } else {
-            same->score = std::max(same->score, score);
+            same->score = std::max(same->score, kept.second);
         }
     }
     std::optional<double> wait;
