@@ -8,7 +8,7 @@
 //  4. frame ticks
 //  5. routines, delayed calls and delayed destructions that are due
 //  6. late ticks
-//  7. draw (culling hook, then drawing) — headless: culling and statistics only
+//  7. draw (culling hook, then culling and drawing) — headless: the culling hook only
 //  8. end of frame: pending destructions, then a requested scene load
 #pragma once
 #include <cstdint>
