@@ -26,6 +26,8 @@ constexpr int kPlanEvery = 3;               // frames between plans
 constexpr int kTapSpacing = 5;              // frames between two taps in play
 constexpr float kActionMargin = 40;         // a plan must beat flying on by this much
 constexpr long long kStuckFrames = 12 * 30; // no score for this long: the stars hold the ball in orbit
+constexpr float kPlaceCost = 25.0f;         // what a tap costs a plan: a star placed
+constexpr float kRemoveCost = 35.0f;        // or taken away
 
 float Flat(const Vector3& a, const Vector3& b) {
     return std::hypot(a.x - b.x, a.z - b.z);
@@ -185,6 +187,10 @@ BotPlanner::Target BotPlanner::ChooseTarget(const Vector3& ball) const {
     return target;
 }
 
+float BotPlanner::HitCost(float hitTime) {
+    return -1000.0f + hitTime * 120.0f;
+}
+
 float BotPlanner::Cost(const PathOutcome& o, int lives) const {
     float cost = 0.0f;
     if (o.offMapTime >= 0) {
@@ -194,7 +200,7 @@ float BotPlanner::Cost(const PathOutcome& o, int lives) const {
         cost += (lives <= 1 ? 2500.0f : 700.0f) + (kHorizon - o.crashTime) * 150.0f;
     }
     if (o.hitTime >= 0) {
-        cost += -1000.0f + o.hitTime * 120.0f;
+        cost += HitCost(o.hitTime);
     } else {
         cost += o.closest * 12.0f;
     }
@@ -254,6 +260,12 @@ bool BotPlanner::Steer() {
     Choice best;
     best.cost = Cost(predictor.Predict(p, v, stars, aim, target.reach, kHorizon, ground), ball->lives);
     const float flyOn = best.cost;
+    // A candidate only matters while it can still beat both the best so far and flying on by
+    // the margin: its prediction stops once it no longer can (the choice stays the same).
+    const auto hopelessAt = [&](float extra) {
+        return PathPredictor::HopelessAt(std::min(best.cost, flyOn - kActionMargin), kHorizon, &HitCost,
+                                         extra);
+    };
 
     // drop a star ahead and to either side; at the cap the oldest goes
     const Vector3 forward = Vector3(v.x, 0, v.z).Normalized();
@@ -271,9 +283,10 @@ bool BotPlanner::Steer() {
                 with.erase(with.begin());
             }
             with.push_back(StarAt(landed));
-            const float cost =
-                Cost(predictor.Predict(p, v, with, aim, target.reach, kHorizon, ground), ball->lives) + 25.0f;
-            if (cost < best.cost) {
+            const PathOutcome outcome =
+                predictor.Predict(p, v, with, aim, target.reach, kHorizon, ground, hopelessAt(kPlaceCost));
+            const float cost = Cost(outcome, ball->lives) + kPlaceCost;
+            if (!outcome.hopeless && cost < best.cost) {
                 best = {Choice::Kind::Place, *screen, cost};
             }
         }
@@ -289,9 +302,10 @@ bool BotPlanner::Steer() {
         }
         std::vector<StarModel> without = stars;
         without.erase(without.begin() + static_cast<long>(i));
-        const float cost =
-            Cost(predictor.Predict(p, v, without, aim, target.reach, kHorizon, ground), ball->lives) + 35.0f;
-        if (cost < best.cost) {
+        const PathOutcome outcome =
+            predictor.Predict(p, v, without, aim, target.reach, kHorizon, ground, hopelessAt(kRemoveCost));
+        const float cost = Cost(outcome, ball->lives) + kRemoveCost;
+        if (!outcome.hopeless && cost < best.cost) {
             best = {Choice::Kind::Remove, *screen, cost};
         }
     }

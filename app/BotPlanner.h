@@ -49,6 +49,7 @@ private:
     std::vector<StarModel> ReadStars(std::vector<Object*>& clickTargets) const;
     StarModel StarAt(const Vector3& base) const;
     float Cost(const PathOutcome& outcome, int lives) const;
+    static float HitCost(float hitTime);
     bool HasGround(const Vector3& point);
     bool TapLandsOn(Vector2 screen, const char* tag, Vector3* point) const;
 

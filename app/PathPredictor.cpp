@@ -35,9 +35,20 @@ FlightState PathPredictor::Step(const FlightState& state, const std::vector<Star
     return next;
 }
 
+float PathPredictor::HopelessAt(float costToBeat, float horizon, float (*hitCost)(float), float extra) {
+    const int steps = static_cast<int>(horizon / kStep);
+    for (int i = 0; i < steps; ++i) {
+        const float t = (i + 1) * kStep;
+        if (hitCost(t) + extra >= costToBeat) {
+            return t;
+        }
+    }
+    return kNever;
+}
+
 PathOutcome PathPredictor::Predict(Vector3 position, Vector3 velocity, const std::vector<StarModel>& stars,
                                    const Vector3& target, float targetReach, float horizon,
-                                   const GroundTest& ground) const {
+                                   const GroundTest& ground, float hopelessAt) const {
     PathOutcome outcome;
     velocity.y = 0.0f;
     if (velocity.SqrMagnitude() <= 0.0f) {
@@ -66,6 +77,10 @@ PathOutcome PathPredictor::Predict(Vector3 position, Vector3 velocity, const std
             outcome.offMapTime = t;
         }
         if (outcome.crashTime >= 0 || outcome.offMapTime >= 0 || outcome.hitTime >= 0) {
+            break;
+        }
+        if (t >= hopelessAt) {
+            outcome.hopeless = true;
             break;
         }
     }

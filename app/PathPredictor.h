@@ -29,6 +29,7 @@ struct PathOutcome {
     float offMapTime = -1.0f; // first time the ground under the ball ends, or -1
     float hitTime = -1.0f;    // first time within reach of the target, or -1
     float closest = 1e9f;     // the nearest the path comes to the target
+    bool hopeless = false;    // given up: no hit by the time that could still matter
     Vector3 end;              // where the ball is at the end of the horizon
     Vector3 endVelocity;
 };
@@ -47,8 +48,14 @@ public:
     FlightState Step(const FlightState& state, const std::vector<StarModel>& stars) const;
 
     PathOutcome Predict(Vector3 position, Vector3 velocity, const std::vector<StarModel>& stars,
-                        const Vector3& target, float targetReach, float horizon,
-                        const GroundTest& ground) const;
+                        const Vector3& target, float targetReach, float horizon, const GroundTest& ground,
+                        float hopelessAt = kNever) const;
+
+    // The flight time from which a path that has not reached the target yet can no longer cost
+    // less than costToBeat, whatever it meets later; kNever when it always can. A hit at time t
+    // costs at least hitCost(t) + extra, and hitCost grows with t.
+    static float HopelessAt(float costToBeat, float horizon, float (*hitCost)(float), float extra);
+    static constexpr float kNever = 1e9f;
 
 private:
     float speed;

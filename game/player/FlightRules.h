@@ -2,8 +2,11 @@
 // stars that pull it and the bot that predicts its path all call these, so none of them can fly
 // by rules of its own.
 #pragma once
+#include <algorithm>
+
 #include "platform/core/Vector3.h"
 
+// Inline: the bot's predictor runs them thousands of times a plan.
 class FlightRules {
 public:
     // The speed rule of every physics step: the ball keeps its direction at the flight speed.
@@ -18,3 +21,25 @@ public:
                         float clampForce);
     static Vector3 Clamp(Vector3 force, float clampForce);
 };
+
+inline Vector3 FlightRules::HoldSpeed(const Vector3& velocity, float speed) {
+    if (velocity.SqrMagnitude() <= 0.0f) {
+        return velocity;
+    }
+    return velocity.Normalized() * speed;
+}
+
+inline bool FlightRules::WithinReach(const Vector3& towardsBase, float radius) {
+    return towardsBase.Magnitude() <= radius;
+}
+
+inline Vector3 FlightRules::Pull(const Vector3& towardsBase, float gravConstant, float starMass,
+                                 float ballMass, float clampForce) {
+    return Clamp(towardsBase.Normalized() * (gravConstant * starMass * ballMass), clampForce);
+}
+
+inline Vector3 FlightRules::Clamp(Vector3 force, float clampForce) {
+    force.x = std::clamp(force.x, -clampForce, clampForce);
+    force.z = std::clamp(force.z, -clampForce, clampForce);
+    return force;
+}
