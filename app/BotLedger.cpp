@@ -26,7 +26,16 @@ void BotLedger::OnLogLine(const std::string& text) {
 
 bool BotLedger::Remember() {
     bool progressed = false;
-    if (const ScoreManager* sm = FindOn<ScoreManager>(engine, "GameManager")) {
+    if (ScoreManager* sm = FindOn<ScoreManager>(engine, "GameManager")) {
+        // A game can end in the frame its score changes, after this look: the summary hears
+        // the changes themselves, as the HUD does.
+        if (!(sm->Id() == listeningTo)) {
+            listeningTo = sm->Id();
+            sm->OnScoreChange.Subscribe(*sm, [this](int score) { current.score = score; });
+            if (GoalManager* goals = FindOn<GoalManager>(engine, "GameManager")) {
+                goals->OnGoalCountChange.Subscribe(*sm, [this](int count) { current.goals = count; });
+            }
+        }
         current.score = sm->CurrentPoints();
         if (current.score != lastProgress) {
             lastProgress = current.score;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/GameSummary.h"
+#include "platform/core/Handle.h"
 
 class Engine;
 
@@ -29,6 +30,7 @@ private:
     std::vector<GameSummary> finished;
     GameSummary current;
     std::set<std::uint32_t> hazardsSeen;
+    HandleId listeningTo; // the score manager whose changes this game's summary hears
     int lastLives = 3;
     int lastProgress = -1; // score last seen
     bool sawStillness = false, sawFall = false, sawNoPlace = false, ballWasLost = false;

@@ -7,7 +7,9 @@
 #include "platform/engine/EngineHost.h"
 #include "platform/render/Camera.h"
 #include "platform/render/RenderSystem.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/UIElement.h"
+#include "platform/ui/UISystem.h"
 
 namespace {
 bool ReadNumber(std::istringstream& in, double& value) {
@@ -22,6 +24,24 @@ bool ReadNumber(std::istringstream& in, double& value) {
     } catch (const std::exception&) {
         return false;
     }
+}
+// Why a press at the control's centre would not reach it now; empty when it would.
+std::string WhyNotPressable(Engine& engine, const UIElement& element) {
+    if (!element.IsVisible()) {
+        return "it is not shown";
+    }
+    if (element.InMotion()) {
+        return "its panel is still sliding";
+    }
+    const UIElement* top = engine.GetUI().HitTest(engine.GetScene(), element.ScreenRect().Center());
+    if (top != &element) {
+        return top ? "\"" + top->GetObject().name + "\" lies over it" : "it takes no taps";
+    }
+    const Button* button = element.GetComponent<Button>();
+    if (button && (!button->IsActiveAndEnabled() || !button->interactable)) {
+        return "it is not interactable";
+    }
+    return {};
 }
 } // namespace
 
@@ -124,6 +144,10 @@ void InputScript::Deliver(EngineHost& engine, long long frame) const {
             if (!element) {
                 throw InputScriptError(where + "no active control named \"" + e.name + "\" at frame " +
                                        std::to_string(frame));
+            }
+            if (const std::string why = WhyNotPressable(engine, *element); !why.empty()) {
+                throw InputScriptError(where + "cannot press \"" + e.name + "\" at frame " +
+                                       std::to_string(frame) + ": " + why);
             }
             input.QueuePress(element->ScreenRect().Center());
             break;

@@ -11,6 +11,7 @@
 #include "game/stars/MobileInputController.h"
 #include "platform/engine/Engine.h"
 #include "platform/ui/Animator.h"
+#include "platform/ui/Text.h"
 
 void GameManager::Start() {
     GetEngine().GetTime().SetTargetFrameRate(30);
@@ -86,10 +87,18 @@ void GameManager::OptionsPressed() {
         }
     } else if (playing) {
         pause();
+        LabelOptionsClose("BACK TO GAME");
         ShowPauseMenu();
     } else {
         HideMenu();
+        LabelOptionsClose("BACK"); // there is no game to go back to
         ShowPauseMenu();
+    }
+}
+
+void GameManager::LabelOptionsClose(const char* label) {
+    if (optionsCloseLabel) {
+        optionsCloseLabel->text = label;
     }
 }
 
@@ -177,6 +186,7 @@ void GameManager::Fields(FieldVisitor& v) {
     v.Field("menuAnim", menuAnim);
     v.Field("pauseMenuAnim", pauseMenuAnim);
     v.Field("hudAnim", hudAnim);
+    v.Field("optionsCloseLabel", optionsCloseLabel);
     v.Field("playing", playing);
     v.Field("showingMenu", showingMenu);
     v.Field("showingOptionsMenu", showingOptionsMenu);

@@ -15,6 +15,7 @@ class Object;
 class PlayerScript;
 class ScoreManager;
 class StorageHandler;
+class Text;
 
 class GameManager : public Behaviour,
                     public PlayState,
@@ -26,6 +27,7 @@ public:
     Ref<Animator> menuAnim;      // "MenuIn", "MenuOut"
     Ref<Animator> pauseMenuAnim; // "ShowPauseMenu", "HidePauseMenu"
     Ref<Animator> hudAnim;       // bool "isHidden"
+    Ref<Text> optionsCloseLabel; // says where closing the options screen goes
 
     // read by other components
     bool playing = false;
@@ -57,6 +59,7 @@ private:
     void HideMenu();
     void ShowPauseMenu();
     void HidePauseMenu();
+    void LabelOptionsClose(const char* label);
     void DetectDeath();
     Routine StartRoutine();
 

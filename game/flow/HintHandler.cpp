@@ -68,8 +68,8 @@ Routine HintHandler::showHint() {
     if (hintAnim) {
         hintAnim->Play("ShowHint");
     }
-    const float shownAt = GetTime().RealTime();
-    while (GetTime().RealTime() - shownAt < 1.0f) {
+    const std::int64_t dismissableAt = GetTime().RealTicks() + Time::ToTicks(1.0);
+    while (GetTime().RealTicks() < dismissableAt) {
         co_await NextFrame();
     }
     while (!GetEngine().GetInput().PointerDown()) {

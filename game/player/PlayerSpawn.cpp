@@ -11,17 +11,19 @@ PlayerScript* PlayerSpawn::Ball() const {
 
 void PlayerSpawn::Spawn() {
     startTime = GetTime().Seconds();
-    spawnTime = startTime + GetRandom().Range(Parameters::minSpawnTime, Parameters::maxSpawnTime);
+    const float spin = GetRandom().Range(Parameters::minSpawnTime, Parameters::maxSpawnTime);
+    spawnTime = startTime + spin;
+    releaseTicks = GetTime().GameTicks() + Time::ToTicks(spin);
     if (PlayerScript* ball = Ball()) {
         ball->Ready();
     }
 }
 
 void PlayerSpawn::Tick() {
-    if (startTime == -1.0f) {
+    if (releaseTicks < 0) {
         return;
     }
-    if (GetTime().Seconds() >= spawnTime) {
+    if (GetTime().GameTicks() >= releaseTicks) {
         if (PlayerScript* ball = Ball()) {
             ball->Spawned();
         }

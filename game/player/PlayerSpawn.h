@@ -1,6 +1,8 @@
 // game/player/PlayerSpawn.h — shows the ball, spins it faster and faster for 2 to 4 seconds,
 // then releases it and removes itself.
 #pragma once
+#include <cstdint>
+
 #include "platform/scene/Behaviour.h"
 
 class PlayerScript;
@@ -20,4 +22,5 @@ private:
     float startTime = -1.0f;
     float rotationSpeed = 40.0f;
     float spawnTime = 0.0f;
+    std::int64_t releaseTicks = -1; // game time of the release, exact; -1 until Spawn
 };

@@ -3,8 +3,10 @@
 
 #include <cmath>
 
+// A delay ends at the first tick at or past it: 0.3f (a little over 0.3) is 180001 ticks, and the
+// frame that ends it is the first whose time reaches that.
 std::int64_t Time::ToTicks(double seconds) {
-    return static_cast<std::int64_t>(std::llround(seconds * kTicksPerSecond));
+    return static_cast<std::int64_t>(std::ceil(seconds * static_cast<double>(kTicksPerSecond)));
 }
 
 void Time::BeginFrame(std::int64_t realFrameTicks) {

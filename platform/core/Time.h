@@ -12,6 +12,7 @@ public:
     static constexpr std::int64_t kPhysicsStepTicks = 12000;
     static constexpr float kPhysicsStep = 0.02f;
 
+    // The whole ticks a delay of that many seconds lasts: ceil(seconds × kTicksPerSecond), in double.
     static std::int64_t ToTicks(double seconds);
 
     // readings for the current frame
@@ -23,6 +24,9 @@ public:
     std::int64_t FrameCount() const { return frameCount; }
     std::int64_t GameTicks() const { return gameTicks; }
     std::int64_t RealTicks() const { return realTicks; }
+    // Real time in double, exact to the tick: what the services and the sound compare with.
+    double RealSeconds() const { return static_cast<double>(realTicks) / kTicksPerSecond; }
+    std::int64_t UnscaledDeltaTicks() const { return unscaledDeltaTicks; }
     int TargetFrameRate() const { return targetFrameRate; }
 
     // settings

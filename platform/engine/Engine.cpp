@@ -59,7 +59,7 @@ void Engine::LoadSceneNow(int index) {
 
 void Engine::RunFrame(std::int64_t realFrameTicks) {
     time.BeginFrame(realFrameTicks);
-    audio->SetClock(time.RealTime());
+    audio->SetClock(time.RealSeconds());
 
     // 1. start steps
     scene->RunPendingStarts();
@@ -79,7 +79,7 @@ void Engine::RunFrame(std::int64_t realFrameTicks) {
         input.Swallow();
         input.SetPointerOverUI(true);
     } else {
-        ui->BeginFrame(*scene, input, time.UnscaledDeltaTime());
+        ui->BeginFrame(*scene, input, time.UnscaledDeltaTicks());
     }
 
     // 3. physics
@@ -89,8 +89,8 @@ void Engine::RunFrame(std::int64_t realFrameTicks) {
     scene->RunPhase(Scene::Phase::Tick);
 
     // 5. routines and delayed calls; service answers arrive here too
-    leaderboard->Update(time.RealTime());
-    ads->Update(time.RealTime());
+    leaderboard->Update(time.RealSeconds());
+    ads->Update(time.RealSeconds());
     scheduler.RunDue(time);
 
     // 6. late ticks

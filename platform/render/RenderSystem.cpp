@@ -18,6 +18,19 @@ template <class T> std::vector<T*> OnActiveObjects(const Scene& scene) {
 }
 } // namespace
 
+// A copy made this frame runs its start step before its first tick, next frame: until then
+// its components (and those of the objects above it) have not given it its look.
+bool RenderSystem::AwaitsStart(const Object& object) {
+    for (const Object* o = &object; o; o = o->Parent()) {
+        for (const auto& c : o->Components()) {
+            if (c->IsCreated() && !c->started && c->IsActiveAndEnabled()) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 Camera* RenderSystem::MainCamera(const Scene& scene) const {
     for (Camera* c : scene.ComponentsOfType<Camera>()) {
         if (c->IsActiveAndEnabled()) {
@@ -60,8 +73,9 @@ void RenderSystem::Frame(Engine& engine) {
     }
     // the culling hook has run: the matrix holds for the whole pass
     const Matrix4 culling = camera ? camera->CullingMatrix() : Matrix4();
+    const bool someAwaitStart = scene.StartsPending();
     for (MeshRenderer* r : renderers) {
-        if (!r->IsEnabled()) {
+        if (!r->IsEnabled() || (someAwaitStart && AwaitsStart(r->GetObject()))) {
             continue;
         }
         ++stats.renderers;

@@ -8,6 +8,7 @@
 class Camera;
 class Engine;
 class MeshRenderer;
+class Object;
 class Scene;
 
 // The last drawn frame's counts (all zero without a backend).
@@ -39,6 +40,8 @@ public:
     RenderBackend* Backend() const { return backend.get(); }
 
 private:
+    static bool AwaitsStart(const Object& object);
+
     std::unique_ptr<RenderBackend> backend;
     RenderStats stats;
     std::vector<MeshRenderer*> visible;

@@ -75,6 +75,8 @@ public:
 
     // the per-frame phases a component may hook
     enum class Phase { Tick, LateTick, PhysicsTick };
+    // Something may have become ready to start since the last start pass (a copy made this frame).
+    bool StartsPending() const { return startsPending; }
 
     // counts, for tests and the soak run
     std::size_t ObjectCount() const;

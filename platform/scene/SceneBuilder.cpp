@@ -98,6 +98,13 @@ int SceneBuilder::ReadInt(const json& v, const std::string& path) const {
     return static_cast<int>(value);
 }
 
+// Durations stay in double, so 0.3 s is 0.3 s of ticks and not the float a little above it.
+double SceneBuilder::ReadSeconds(const json& v, const std::string& path) const {
+    const float checked = ReadFloat(v, path); // the same refusals as any number
+    (void)checked;
+    return v.get<double>();
+}
+
 float SceneBuilder::ReadFloat(const json& v, const std::string& path) const {
     if (!v.is_number()) {
         Fail(path, "expected a number, got " + Describe(v));
@@ -253,7 +260,7 @@ std::vector<AnimationState> SceneBuilder::ReadStates(const json& v, const std::s
         if (s.contains("scale"))
             state.scale = ReadFloat(s["scale"], at + "/scale");
         if (s.contains("duration"))
-            state.duration = ReadFloat(s["duration"], at + "/duration");
+            state.duration = ReadSeconds(s["duration"], at + "/duration");
         if (s.contains("bool"))
             state.boolName = ReadString(s["bool"], at + "/bool");
         if (s.contains("value"))

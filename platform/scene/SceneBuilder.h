@@ -39,6 +39,7 @@ public:
     // --- value readers used by the field visitor -------------------------------------------
     int ReadInt(const json& v, const std::string& path) const;
     float ReadFloat(const json& v, const std::string& path) const;
+    double ReadSeconds(const json& v, const std::string& path) const;
     bool ReadBool(const json& v, const std::string& path) const;
     std::string ReadString(const json& v, const std::string& path) const;
     std::vector<float> ReadNumbers(const json& v, const std::string& path, std::size_t min,

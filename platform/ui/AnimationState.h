@@ -10,7 +10,7 @@ struct AnimationState {
     Vector2 offset;
     float alpha = 1.0f;
     float scale = 1.0f;
-    float duration = 0.25f; // seconds of real time to blend into this pose
+    double duration = 0.25; // seconds of real time to blend into this pose (as the scene writes them)
     // chosen by SetBool(boolName, boolValue) when boolName is not empty
     std::string boolName;
     bool boolValue = false;

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "platform/core/Time.h"
+
 namespace {
 float Lerp(float a, float b, float t) {
     return a + (b - a) * t;
@@ -40,8 +42,9 @@ void Animator::Enter(const AnimationState& state) {
     toAlpha = state.alpha;
     toScale = state.scale;
     current = state.name;
-    blendTime = state.duration;
-    blend = blendTime > 0.0f ? 0.0f : 1.0f;
+    blendTicks = state.duration > 0.0 ? Time::ToTicks(state.duration) : 0;
+    blendElapsed = 0;
+    blend = blendTicks > 0 ? 0.0f : 1.0f;
 }
 
 void Animator::Play(const std::string& state) {
@@ -77,17 +80,27 @@ int Animator::TriggerCount(const std::string& trigger) const {
     return it == triggers.end() ? 0 : it->second;
 }
 
-void Animator::Advance(float realDelta) {
+void Animator::Advance(std::int64_t realDeltaTicks) {
     if (blend >= 1.0f) {
         return;
     }
-    blend = std::min(1.0f, blend + (blendTime > 0.0f ? realDelta / blendTime : 1.0f));
+    blendElapsed += realDeltaTicks;
+    // counted in ticks, so the blend ends in the first frame at or past its duration
+    blend = blendElapsed >= blendTicks
+                ? 1.0f
+                : static_cast<float>(static_cast<double>(blendElapsed) / static_cast<double>(blendTicks));
     if (blend >= 1.0f) {
         const AnimationState* s = FindState(current);
         if (s && !s->next.empty()) {
             Play(s->next);
         }
     }
+}
+
+bool Animator::InMotion() const {
+    const bool moves = fromOffset.x != toOffset.x || fromOffset.y != toOffset.y || fromAlpha != toAlpha ||
+                       fromScale != toScale;
+    return blend < 1.0f && moves;
 }
 
 Vector2 Animator::CurrentOffset() const {

@@ -1,6 +1,7 @@
 // platform/ui/Animator.h — a UI animation controller: named states, bool parameters and triggers
 // that blend its object's rectangles (and those below it) between poses.
 #pragma once
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,8 +22,10 @@ public:
     // How often each trigger fired, for tests and dumps.
     int TriggerCount(const std::string& trigger) const;
 
-    // Moves the blend on; the UI system calls it every frame with real time.
-    void Advance(float realDelta);
+    // Moves the blend on; the UI system calls it every frame with the real time that passed.
+    void Advance(std::int64_t realDeltaTicks);
+    // Still blending towards a pose other than the one it left: what it moves is not in place.
+    bool InMotion() const;
     Vector2 CurrentOffset() const;
     float CurrentAlpha() const;
     float CurrentScale() const;
@@ -42,6 +45,7 @@ private:
     Vector2 fromOffset, toOffset;
     float fromAlpha = 1.0f, toAlpha = 1.0f;
     float fromScale = 1.0f, toScale = 1.0f;
-    float blend = 1.0f; // 0 at the start of a blend, 1 when done
-    float blendTime = 0.0f;
+    float blend = 1.0f;            // 0 at the start of a blend, 1 when done
+    std::int64_t blendTicks = 0;   // the blend's length, whole ticks at or past its duration
+    std::int64_t blendElapsed = 0; // real ticks since it began
 };

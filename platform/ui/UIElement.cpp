@@ -14,6 +14,15 @@ UIElement::Rect UIElement::ScreenRect() const {
     return {position.x + offset.x, position.y + offset.y, size.x, size.y};
 }
 
+bool UIElement::InMotion() const {
+    for (const Object* o = &GetObject(); o; o = o->Parent()) {
+        if (const Animator* a = o->GetComponent<Animator>(); a && a->InMotion()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 float UIElement::Alpha() const {
     float alpha = 1.0f;
     for (const Object* o = &GetObject(); o; o = o->Parent()) {

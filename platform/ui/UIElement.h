@@ -24,6 +24,9 @@ public:
     float Alpha() const;
     float Scale() const;
     bool IsVisible() const { return IsActiveAndEnabled() && Alpha() > 0.01f; }
+    // An animator on it or above it is still moving it: shown, but not yet (or no longer) in
+    // place, so it takes no press.
+    bool InMotion() const;
 
     void Fields(FieldVisitor& v) override;
 };

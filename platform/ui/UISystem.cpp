@@ -27,15 +27,15 @@ UIElement* UISystem::HitTest(const Scene& scene, Vector2 point) const {
     return hit;
 }
 
-void UISystem::BeginFrame(Scene& scene, Input& input, float realDelta) {
+void UISystem::BeginFrame(Scene& scene, Input& input, std::int64_t realDeltaTicks) {
     std::vector<Animator*> animators = scene.ComponentsOfType<Animator>();
     std::erase_if(animators, [](const Animator* a) { return !a->GetObject().ActiveInHierarchy(); });
     for (Animator* a : animators) {
-        a->Advance(realDelta);
+        a->Advance(realDeltaTicks);
     }
     UIElement* hit = HitTest(scene, input.PointerPosition());
     input.SetPointerOverUI(hit != nullptr);
-    if (input.PointerDown() && hit) {
+    if (input.PointerDown() && hit && !hit->InMotion()) {
         Press(*hit, input.PointerPosition());
     }
 }

@@ -93,4 +93,28 @@ TEST(CommandLine, DumpWritesOneJsonLinePerListedFrameAndAtExit) {
     EXPECT_NE(lines[0].find("\"tag\":\"Player\""), std::string::npos);
     EXPECT_EQ(lines[2].rfind("{\"frame\":10,", 0), 0u);
 }
+// A press names a control a player could press at that frame; any other is the script's fault.
+TEST(CommandLine, PressOnAControlNotReadyAtThatFrameExitsTwoNamingFileLineAndWhy) {
+    struct Case {
+        const char* script;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"10 press PlayButton\n11 press QuitButton\n",
+         ":2: cannot press \"QuitButton\" at frame 11: its panel is still sliding"},
+        {"10 press PlayButton\n60 press QuitButton\n",
+         ":2: cannot press \"QuitButton\" at frame 60: it is not shown"},
+        {"3 press OptionsCloseButton\n",
+         ":1: cannot press \"OptionsCloseButton\" at frame 3: it is not shown"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        const std::string input = WriteTempFile("press.txt", c.script);
+        const CliResult r = RunPullstar("--headless --offline --frames 80 --seed 1 --input " + input +
+                                        " --data-dir " + MakeTempDir("press") + "/data");
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.err.rfind(input + c.why, 0), 0u) << r.err;
+    }
+}
+
 } // namespace

@@ -17,6 +17,7 @@
 #include "platform/physics/SphereCollider.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleSystem.h"
+#include "platform/render/RenderSystem.h"
 #include "platform/render/TextMesh.h"
 
 namespace {
@@ -203,6 +204,45 @@ TEST_F(GoalKinds, AGoalPieceNeverCollidesWithTheBall) {
     Collider& ball = *world.Get("Ball").GetComponent<Collider>();
     EXPECT_TRUE(physics.IsCollisionIgnored(ball, box));
     EXPECT_FALSE(physics.IsCollisionIgnored(ball, otherBox));
+}
+
+// What the renderers would draw in a frame, with their colours.
+class SeenColours : public RenderBackend {
+public:
+    explicit SeenColours(std::map<const Object*, Color>& seen) : seen(seen) {}
+    void Draw(Engine&, const Camera*, const std::vector<MeshRenderer*>& visible, RenderStats&) override {
+        seen.clear();
+        for (const MeshRenderer* r : visible) {
+            seen[&r->GetObject()] = r->material.GetColor("_Color");
+        }
+    }
+
+private:
+    std::map<const Object*, Color>& seen;
+};
+
+// The first goal is placed inside the first frame of play and starts in the next: it is first
+// drawn there, in its own colour, never white in the frame that made it.
+TEST(GoalLook, ANewGoalIsFirstDrawnOnceItsStartStepGaveItItsColour) {
+    TestWorld world;
+    world.Settings().SetInt("tutorial", 0);
+    world.LoadGameScene();
+    world.Frame();
+    std::map<const Object*, Color> seen;
+    world.engine.GetRender().SetBackend(std::make_unique<SeenColours>(seen));
+    PlayerScript& ball = world.Get<PlayerScript>("Ball");
+    world.Get<Rigidbody>("Ball").isKinematic = true;
+    ball.isPlaying = true;
+    ball.isPaused = true;
+    world.Frame(); // the game manager places the first goal in its tick
+    const auto& goals = world.Get<GoalManager>("GameManager").GetAllGoals();
+    ASSERT_EQ(goals.size(), 1u);
+    const Object* goal = goals.front().Get();
+    EXPECT_EQ(seen.count(goal), 0u) << "not drawn before its start step";
+    world.Frame();
+    ASSERT_EQ(seen.count(goal), 1u);
+    EXPECT_EQ(seen[goal], goal->GetComponent<Goal>()->color);
+    EXPECT_NE(seen[goal], Color::White());
 }
 
 } // namespace

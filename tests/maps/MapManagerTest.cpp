@@ -156,4 +156,20 @@ TEST_F(MapsInPlay, StarsDeadStarsAndHazardsCannotStandInATeleportOthersCan) {
     EXPECT_EQ(Maps().CurrentMap(), &world.Get("Map0"));
 }
 
+// After each map change the next teleport waits for ten more goals scored on the new map.
+TEST_F(MapsInPlay, EachMapChangeWantsTenMoreGoalsOnTheNewMap) {
+    ScoreGoals(10);
+    for (const char* map : {"Map1", "Map2"}) {
+        SCOPED_TRACE(map);
+        Transport();
+        ASSERT_EQ(Maps().CurrentMap(), &world.Get(map));
+        world.Seconds(MapManager::kTeleportLinger + 0.1); // the used teleport goes
+        ASSERT_EQ(Teleport(), nullptr);
+        for (int goalsOnMap = 1; goalsOnMap <= 10; ++goalsOnMap) {
+            ScoreGoal();
+            EXPECT_EQ(Teleport() != nullptr, goalsOnMap == 10) << goalsOnMap << " goals on " << map;
+        }
+    }
+}
+
 } // namespace

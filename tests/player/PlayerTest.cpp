@@ -152,23 +152,29 @@ TEST_F(Ball, TogglePauseOnlyPausesABallInFlight) {
     }
 }
 
+// Counted in ticks, the release comes exactly that many frames after the spin starts, whatever
+// the frame: game time in float seconds is a little off at some frames (65, 67, 80, 82, 95, 97)
+// and released a frame late there.
 TEST(PlayerSpawn, ReleasesInTheFirstFrameAtOrPastTheDrawnTime) {
-    for (const double delay : {2.0, 4.0}) {
-        TestWorld world;
-        world.LoadGameScene();
-        world.Frame();
-        world.engine.GetRandom().Script({delay});
-        PlayerSpawn& spawn = world.Get<PlayerSpawn>("PlayerSpawn");
-        spawn.Spawn();
-        const PlayerScript& ball = world.Get<PlayerScript>("Ball");
-        world.Frames(static_cast<int>(delay * 30) - 1);
-        EXPECT_FALSE(ball.isPlaying) << delay;
-        world.Frame();
-        EXPECT_TRUE(ball.isPlaying) << delay;
-        EXPECT_NEAR(world.Get<Rigidbody>("Ball").Velocity().Magnitude(), 12.0f, 1e-4f);
-        world.Frame();
-        EXPECT_EQ(world.GetScene().Find("PlayerSpawn"), nullptr) << "the spawn point removes itself";
-        EXPECT_EQ(world.Get("Ball").Parent(), nullptr);
+    for (const long long startFrame : {2LL, 65LL, 67LL, 80LL, 82LL, 95LL, 97LL}) {
+        for (const double delay : {2.0, 4.0}) {
+            SCOPED_TRACE("spin of " + std::to_string(delay) + " s from frame " + std::to_string(startFrame));
+            TestWorld world;
+            world.LoadGameScene();
+            world.Frames(static_cast<int>(startFrame));
+            world.engine.GetRandom().Script({delay});
+            PlayerSpawn& spawn = world.Get<PlayerSpawn>("PlayerSpawn");
+            spawn.Spawn();
+            const PlayerScript& ball = world.Get<PlayerScript>("Ball");
+            world.Frames(static_cast<int>(delay * 30) - 1);
+            ASSERT_FALSE(ball.isPlaying);
+            world.Frame();
+            ASSERT_TRUE(ball.isPlaying) << "at frame " << world.engine.GetTime().FrameCount();
+            EXPECT_NEAR(world.Get<Rigidbody>("Ball").Velocity().Magnitude(), 12.0f, 1e-4f);
+            world.Frame();
+            EXPECT_EQ(world.GetScene().Find("PlayerSpawn"), nullptr) << "the spawn point removes itself";
+            EXPECT_EQ(world.Get("Ball").Parent(), nullptr);
+        }
     }
 }
 
