@@ -41,7 +41,7 @@ TEST(Determinism, ThreeRunsOfOneSeedOnCopiesOfOneDataDirectoryAreByteIdentical) 
         std::filesystem::copy(original, dir / "data", std::filesystem::copy_options::recursive);
         RunOutput run;
         run.result = RunPullstar(
-            "--headless --autoplay --games 2 --frames 2400 --seed 14 --player tester --data-dir " +
+            "--headless --autoplay --games 2 --frames 2400 --seed 13 --player tester --data-dir " +
             (dir / "data").string() + " --dump " + (dir / "dump.jsonl").string() +
             " --dump-frame 150 --dump-frame 900 --dump-frame 1800 --log " + (dir / "log.txt").string() +
             " --summary " + (dir / "summary.jsonl").string());
