@@ -4,7 +4,8 @@
 // this process, on loopback) that takes 1.5 s over every answer, or 3 s, past the client's 2 s
 // timeout. The same games, the same frames: only the leaderboard differs.
 //
-// Target: the median and the 99th percentile frame no slower than with the embedded board.
+// Target: the median and the 99th percentile frame no slower than with the embedded board
+// (a ratio of 1 within the noise of the machine).
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 #include <stdlib.h>
@@ -108,42 +109,42 @@ double Percentile(std::vector<double> values, double p) {
     return values.empty() ? 0.0 : values[static_cast<std::size_t>(p * double(values.size() - 1))];
 }
 
-enum Board { Embedded, Down, Slow, TimingOut };
-
+// Each seed is played against every board in turn, so that whatever else the machine is doing
+// weighs on all of them alike.
 void LeaderboardFrame(benchmark::State& state) {
-    const Board board = static_cast<Board>(state.range(0));
-    std::unique_ptr<SlowService> service;
-    std::string url;
-    if (board == Down) {
-        url = DownUrl();
-    } else if (board == Slow || board == TimingOut) {
-        service = std::make_unique<SlowService>(std::chrono::milliseconds(board == Slow ? 1500 : 3000));
-        url = service->Url();
-    }
+    SlowService late(std::chrono::milliseconds(1500));
+    SlowService timingOut(std::chrono::milliseconds(3000));
+    const std::string urls[] = {"", DownUrl(), late.Url(), timingOut.Url()};
+    const char* const names[] = {"embedded", "down", "late", "timeout"};
+    std::vector<double> frames[4];
     unsigned long long seed = 0;
-    std::vector<double> frames;
     for (auto _ : state) {
-        const std::size_t before = frames.size();
-        PlayOneGame(++seed, url, frames);
-        double sum = 0.0;
-        for (std::size_t i = before; i < frames.size(); ++i) {
-            sum += frames[i];
+        ++seed;
+        double seconds = 0.0;
+        for (int board = 0; board < 4; ++board) {
+            const std::size_t before = frames[board].size();
+            PlayOneGame(seed, urls[board], frames[board]);
+            for (std::size_t i = before; i < frames[board].size(); ++i) {
+                seconds += frames[board][i];
+            }
         }
-        state.SetIterationTime(sum);
+        state.SetIterationTime(seconds);
     }
-    state.counters["median_us"] = Percentile(frames, 0.5) * 1e6;
-    state.counters["p99_us"] = Percentile(frames, 0.99) * 1e6;
-    state.counters["frames"] = double(frames.size());
-    const char* names[] = {"embedded board", "service down", "service 1.5 s late",
-                           "service past the timeout"};
-    state.SetLabel(std::string(names[board]) + ", seeds 1.." + std::to_string(seed));
+    const double embeddedMedian = Percentile(frames[0], 0.5);
+    const double embeddedP99 = Percentile(frames[0], 0.99);
+    for (int board = 0; board < 4; ++board) {
+        const std::string name = names[board];
+        state.counters[name + "_median_us"] = Percentile(frames[board], 0.5) * 1e6;
+        state.counters[name + "_p99_us"] = Percentile(frames[board], 0.99) * 1e6;
+        if (board > 0) {
+            state.counters[name + "/embedded_median"] = Percentile(frames[board], 0.5) / embeddedMedian;
+            state.counters[name + "/embedded_p99"] = Percentile(frames[board], 0.99) / embeddedP99;
+        }
+    }
+    state.SetLabel(std::to_string(frames[0].size()) + " frames per board, seeds 1.." + std::to_string(seed) +
+                   "; late: 1.5 s, timeout: 3 s against the client's 2 s");
 }
-BENCHMARK(LeaderboardFrame)
-    ->ArgName("board")
-    ->DenseRange(Embedded, TimingOut)
-    ->Iterations(12)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(LeaderboardFrame)->Iterations(12)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
