@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "platform/backends/http/HttpLeaderboard.h"
@@ -72,6 +73,47 @@ TEST(HttpLeaderboardTlsTest, OnlyACertificateForTheHostFromATrustedCaIsTaken) {
             EXPECT_THAT(log.lines.front(), HasSubstr(c.line));
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// A kept-alive TLS connection the service closed while the game was idle: the next look-up goes
+// on a fresh connection and is answered, and neither it nor the quit ends the game on a SIGPIPE.
+TEST(HttpLeaderboardTlsTest, AConnectionTheServiceClosedMeanwhileIsOpenedAfresh) {
+    TempDirectory data;
+    const TestCertificates made = TestCertificates::Make({"localhost"});
+    FakeLeaderboardService service(0, made.certificate, made.key); // drops idle connections after 1 s
+    HttpLeaderboardOptions options;
+    std::string error;
+    options.url = *ServiceUrl::Parse(service.Url(), error);
+    options.caFile = made.authority;
+    options.dataDirectory = data.Path();
+    options.player = "ann";
+    CapturedLog log;
+    auto client = std::make_unique<HttpLeaderboard>(options, log.Sink());
+    Handled owner;
+    double now = 0.0;
+    const auto framesFor = [&](std::chrono::milliseconds span, const std::function<bool()>& done) {
+        const auto until = std::chrono::steady_clock::now() + span;
+        while (std::chrono::steady_clock::now() < until && !done()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            client->Update(now += 1.0 / 30.0);
+        }
+    };
+    client->InitialiseRuntime();
+    framesFor(std::chrono::seconds(5), [&] { return client->IsInitialised(); });
+    ASSERT_TRUE(client->IsInitialised());
+    framesFor(std::chrono::milliseconds(1500), [] { return false; });
+    bool answered = false;
+    client->LoadLocalUserScore("HighScore", owner,
+                               [&](const std::string&, std::optional<ScoreRecord>) { answered = true; });
+    framesFor(std::chrono::seconds(5), [&] { return answered; });
+    EXPECT_TRUE(answered);
+    framesFor(std::chrono::milliseconds(1500), [] { return false; });
+    client.reset(); // the game quits
+    SUCCEED();
 }
 
 } // namespace

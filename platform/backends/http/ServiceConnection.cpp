@@ -6,6 +6,8 @@
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 
+#include <signal.h>
+
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -16,6 +18,30 @@ namespace {
 constexpr std::size_t kLargestAnswer = 64 * 1024;
 
 using Clock = std::chrono::steady_clock;
+
+// TLS writes to a connection the other end has closed raise SIGPIPE, which would end the game:
+// while one is alive the calling thread holds it back, and a SIGPIPE it caused is taken away
+// before it lets it through again.
+class SigpipeHeldBack {
+public:
+    SigpipeHeldBack() {
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, &before);
+    }
+    ~SigpipeHeldBack() {
+        const timespec now{0, 0};
+        while (sigtimedwait(&pipe, nullptr, &now) == SIGPIPE) {
+        }
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    }
+    SigpipeHeldBack(const SigpipeHeldBack&) = delete;
+    SigpipeHeldBack& operator=(const SigpipeHeldBack&) = delete;
+
+private:
+    sigset_t pipe{};
+    sigset_t before{};
+};
 
 void SetTimeouts(httplib::Client& client, std::chrono::milliseconds timeout) {
     const auto seconds = static_cast<time_t>(timeout.count() / 1000);
@@ -46,6 +72,7 @@ struct ServiceConnection::Impl {
     std::thread watchdog;
 
     void Watch() {
+        const SigpipeHeldBack held; // its stop() may write a TLS close to a closed socket
         std::unique_lock lock(mutex);
         while (!ending) {
             if (!due) {
@@ -76,10 +103,27 @@ ServiceConnection::~ServiceConnection() {
     }
     impl->changed.notify_all();
     impl->watchdog.join();
+    const SigpipeHeldBack held; // closing a TLS connection writes to it
+    impl->client.reset();
 }
 
 ServiceReply ServiceConnection::Exchange(const std::string& method, const std::string& path,
                                          const std::string& jsonBody, const std::string& token) {
+    // A kept-alive connection the service has closed meanwhile fails at once; the request goes
+    // again, once, on a fresh one (every request of the protocol may be repeated).
+    const bool reused = impl->client != nullptr;
+    const auto start = Clock::now();
+    ServiceReply reply = Attempt(method, path, jsonBody, token);
+    const bool stale =
+        reply.outcome == ServiceReply::Outcome::Broken || reply.outcome == ServiceReply::Outcome::TlsFailed;
+    if (reused && stale && Clock::now() - start < timeout / 2) {
+        reply = Attempt(method, path, jsonBody, token);
+    }
+    return reply;
+}
+
+ServiceReply ServiceConnection::Attempt(const std::string& method, const std::string& path,
+                                        const std::string& jsonBody, const std::string& token) {
     if (!impl->client) {
         const std::string shownHost =
             url.host.find(':') != std::string::npos ? "[" + url.host + "]" : url.host;
@@ -138,7 +182,11 @@ ServiceReply ServiceConnection::Exchange(const std::string& method, const std::s
     const Clock::time_point start = Clock::now();
     httplib::Response response;
     httplib::Error error = httplib::Error::Success;
-    const bool answered = impl->client->send(request, response, error);
+    bool answered = false;
+    {
+        const SigpipeHeldBack held;
+        answered = impl->client->send(request, response, error);
+    }
     bool fired = false;
     {
         const std::lock_guard lock(impl->mutex);
@@ -184,6 +232,7 @@ ServiceReply ServiceConnection::Exchange(const std::string& method, const std::s
         break;
     }
     // the next exchange starts on a fresh connection
+    const SigpipeHeldBack held;
     const std::lock_guard lock(impl->mutex);
     impl->client.reset();
     return reply;

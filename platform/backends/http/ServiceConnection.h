@@ -51,6 +51,9 @@ public:
 private:
     struct Impl;
 
+    ServiceReply Attempt(const std::string& method, const std::string& path, const std::string& jsonBody,
+                         const std::string& token);
+
     ServiceUrl url;
     std::string caFile;
     std::chrono::milliseconds timeout;
