@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <sys/wait.h>
 #include <thread>
@@ -38,11 +37,11 @@ std::vector<std::string> Lines(const std::string& text) {
 // The scores of the bot's games, from its "game N (seed S): score X, ..." lines.
 std::vector<long long> Scores(const std::string& err) {
     std::vector<long long> scores;
-    static const std::regex line(R"(^game \d+ \(seed \d+\): score (-?\d+),)");
+    const std::string marker = "): score ";
     for (const std::string& text : Lines(err)) {
-        std::smatch match;
-        if (std::regex_search(text, match, line)) {
-            scores.push_back(std::stoll(match[1]));
+        const std::size_t at = text.find(marker);
+        if (text.rfind("game ", 0) == 0 && at != std::string::npos) {
+            scores.push_back(std::stoll(text.substr(at + marker.size())));
         }
     }
     return scores;

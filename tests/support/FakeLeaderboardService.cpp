@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
-#include <regex>
 #include <stdexcept>
 
 using json = nlohmann::json;
@@ -137,10 +137,23 @@ void FakeLeaderboardService::Handle(const httplib::Request& request, httplib::Re
         }
         return rank;
     };
-    std::smatch match;
-    static const std::regex scoresPath("/v1/boards/([A-Za-z0-9_]{1,32})/scores");
-    static const std::regex mePath("/v1/boards/([A-Za-z0-9_]{1,32})/scores/me");
-    static const std::regex topPath("/v1/boards/([A-Za-z0-9_]{1,32})/top");
+    // "/v1/boards/BOARD/REST": the board and the rest, or nothing
+    std::string board;
+    std::string rest;
+    const std::string prefix = "/v1/boards/";
+    if (request.path.rfind(prefix, 0) == 0) {
+        const std::string tail = request.path.substr(prefix.size());
+        const std::size_t slash = tail.find('/');
+        board = tail.substr(0, slash);
+        rest = slash == std::string::npos ? std::string() : tail.substr(slash + 1);
+        const bool named =
+            !board.empty() && board.size() <= 32 && std::all_of(board.begin(), board.end(), [](char c) {
+                return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+            });
+        if (!named) {
+            board.clear();
+        }
+    }
     if (request.method == "POST" && request.path == "/v1/players") {
         const json body = json::parse(request.body, nullptr, false);
         if (!body.is_object() || !body.value("name", json()).is_string()) {
@@ -155,8 +168,7 @@ void FakeLeaderboardService::Handle(const httplib::Request& request, httplib::Re
     if (request.method == "GET" && request.path == "/healthz") {
         return answer(200, {{"ok", true}});
     }
-    if (request.method == "GET" && std::regex_match(request.path, match, topPath)) {
-        const std::string board = match[1];
+    if (request.method == "GET" && !board.empty() && rest == "top") {
         std::vector<std::pair<std::int64_t, Best>> rows(boards[board].begin(), boards[board].end());
         std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
             return a.second.score != b.second.score ? a.second.score > b.second.score
@@ -173,15 +185,13 @@ void FakeLeaderboardService::Handle(const httplib::Request& request, httplib::Re
         return answer(401, {{"error", "token"}});
     }
     const std::int64_t id = player->second.id;
-    if (request.method == "GET" && std::regex_match(request.path, match, mePath)) {
-        const std::string board = match[1];
+    if (request.method == "GET" && !board.empty() && rest == "scores/me") {
         if (!boards[board].contains(id)) {
             return answer(404, {{"error", "no score"}});
         }
         return answer(200, {{"score", boards[board][id].score}, {"rank", rankOf(board, id)}});
     }
-    if (request.method == "POST" && std::regex_match(request.path, match, scoresPath)) {
-        const std::string board = match[1];
+    if (request.method == "POST" && !board.empty() && rest == "scores") {
         const json body = json::parse(request.body, nullptr, false);
         if (!body.is_object() || !body.value("score", json()).is_number_integer()) {
             return answer(400, {{"error", "score"}});
