@@ -125,6 +125,9 @@ protected:
         return all;
     }
 
+    ~HttpLeaderboardTest() override { gate.Open(); } // before the service waits for its handlers
+
+    Gate gate; // outlives the service, whose handlers may still be waiting at it
     std::unique_ptr<FakeLeaderboardService> service = std::make_unique<FakeLeaderboardService>();
     TempDirectory dir;
     CapturedLog log;
@@ -254,7 +257,6 @@ TEST_F(HttpLeaderboardTest, AnAnswerThatNeverEndsTimesOutAndAHugeOneIsCutOff) {
     auto options = Options(service->Url());
     options.timeout = std::chrono::milliseconds(300);
     auto client = SignedIn(options);
-    Gate gate;
     service->SetFault([&](const httplib::Request& request, httplib::Response& response) {
         if (request.path.find("/scores/me") == std::string::npos) {
             return false;
@@ -294,7 +296,6 @@ TEST_F(HttpLeaderboardTest, AnAnswerThatNeverEndsTimesOutAndAHugeOneIsCutOff) {
 
 TEST_F(HttpLeaderboardTest, ASlowServiceNeverHoldsAFrame) {
     auto client = SignedIn();
-    Gate gate;
     service->SetFault([&](const httplib::Request& request, httplib::Response&) {
         if (request.path.find("/scores/me") != std::string::npos) {
             gate.Wait();
@@ -370,7 +371,6 @@ TEST_F(HttpLeaderboardTest, AtQuitTheReportInFlightGetsItsTimeoutAndStaysUnsentW
     auto options = Options(service->Url());
     options.timeout = std::chrono::milliseconds(300);
     auto client = SignedIn(options);
-    Gate gate;
     service->SetFault([&](const httplib::Request& request, httplib::Response&) {
         if (request.method == "POST" && request.path.find("/scores") != std::string::npos) {
             gate.Wait();
