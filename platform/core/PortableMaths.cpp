@@ -89,6 +89,11 @@ double AtanRatio(double a, double b) {
     return AtanUnit(a / b);
 }
 
+// std::bit_cast is missing from the browser build's libc++ 13; the builtin under it is not.
+constexpr std::uint32_t FloatBits(float f) {
+    return __builtin_bit_cast(std::uint32_t, f);
+}
+
 bool IsOddInteger(double y) {
     return std::trunc(y) == y && std::fabs(y) < 9007199254740992.0 && std::fmod(y, 2.0) != 0.0;
 }
@@ -303,11 +308,10 @@ float powf(float x, float y) {
         std::uint64_t arguments;
         float power;
     };
-    constexpr std::uint64_t kOneToTheZero = std::uint64_t{std::bit_cast<std::uint32_t>(1.0f)} << 32;
+    constexpr std::uint64_t kOneToTheZero = std::uint64_t{FloatBits(1.0f)} << 32;
     thread_local Power kept[2] = {{kOneToTheZero, 1.0f}, {kOneToTheZero, 1.0f}};
     thread_local int older = 0;
-    const std::uint64_t arguments =
-        (std::uint64_t{std::bit_cast<std::uint32_t>(x)} << 32) | std::bit_cast<std::uint32_t>(y);
+    const std::uint64_t arguments = (std::uint64_t{FloatBits(x)} << 32) | FloatBits(y);
     for (const Power& p : kept) {
         if (p.arguments == arguments) {
             return p.power;
