@@ -27,6 +27,10 @@ namespace {
 #if defined(__SANITIZE_ADDRESS__)
 constexpr auto kTimeLimit = std::chrono::seconds(60);
 constexpr long kMemoryLimitKb = 0; // the sanitizer's shadow memory is no measure of the game's
+#elif !defined(__OPTIMIZE__)
+// an unoptimised build plays a bot game four to five times slower, more on a loaded machine
+constexpr auto kTimeLimit = std::chrono::seconds(20);
+constexpr long kMemoryLimitKb = 300 * 1024;
 #else
 constexpr auto kTimeLimit = std::chrono::seconds(5);
 constexpr long kMemoryLimitKb = 300 * 1024;

@@ -48,6 +48,15 @@ bool GuardedRun::UnderSanitizers() {
 #endif
 }
 
+// An unoptimised build plays four to five times slower, more on a loaded machine.
+bool GuardedRun::Unoptimised() {
+#if defined(__OPTIMIZE__)
+    return false;
+#else
+    return true;
+#endif
+}
+
 GuardedRun::GuardedRun(const std::string& label) : dir(MakeTempDir(label)) {
     for (const char* sub : {"home", "data-home", "tmp"}) {
         fs::create_directories(fs::path(dir) / sub);
@@ -55,7 +64,7 @@ GuardedRun::GuardedRun(const std::string& label) : dir(MakeTempDir(label)) {
 }
 
 GuardedResult GuardedRun::Run(const std::string& args, void (*whileRunning)(int, const std::string&)) {
-    const auto limit = std::chrono::seconds(UnderSanitizers() ? 60 : 5);
+    const auto limit = std::chrono::seconds(UnderSanitizers() ? 60 : Unoptimised() ? 20 : 5);
     const long memoryLimit = UnderSanitizers() ? 0 : 300 * 1024;
     // the run's own redirections come last, so "> /dev/full" among ARGS wins over the capture
     const std::string command =

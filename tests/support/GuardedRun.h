@@ -1,5 +1,5 @@
 // tests/support/GuardedRun.h — the pullstar binary run the way an unlucky user runs it, under a
-// guard: killed past a time limit (5 s, more under sanitizers) or 300 MB resident (not under
+// guard: killed past a time limit (5 s, more unoptimised or under sanitizers) or 300 MB resident (not under
 // sanitizers, whose shadow memory would count), in a directory of the test's own that is also
 // its home, data home and temporary directory, so nothing outside it is touched.
 #pragma once
@@ -26,6 +26,7 @@ public:
                       void (*whileRunning)(int pid, const std::string& dir) = nullptr);
 
     static bool UnderSanitizers();
+    static bool Unoptimised();
 
 private:
     std::string dir;
