@@ -1,4 +1,5 @@
 // server/main.cpp — pullstar-leaderboard: migrates the schema, then serves until SIGTERM.
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -82,10 +83,11 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    std::atomic<int> stoppedBy{0};
     std::thread stopper([&] {
         int signal = 0;
         sigwait(&stopSignals, &signal);
-        ServiceLog::Line(std::string("stopping on ") + (signal == SIGINT ? "SIGINT" : "SIGTERM"));
+        stoppedBy = signal;
         service.Stop();
     });
     stopper.detach();
@@ -94,6 +96,10 @@ int main(int argc, char** argv) {
                      " threads, schema version " + std::to_string(Schema::CurrentVersion()) + ", applied " +
                      std::to_string(applied) + ")");
     service.Serve();
-    ServiceLog::Line("stopped");
+    if (stoppedBy == 0) {
+        ServiceLog::Line("stopped: the listening socket failed");
+        return 1;
+    }
+    ServiceLog::Line(std::string("stopped on ") + (stoppedBy == SIGINT ? "SIGINT" : "SIGTERM"));
     return 0;
 }

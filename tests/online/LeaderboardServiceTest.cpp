@@ -1,6 +1,8 @@
 // tests/online/LeaderboardServiceTest.cpp — the service's answers, through real PostgreSQL and
 // real HTTP: registration, keeping the best, ranks and ties, the top list, tokens, CORS.
+#include <future>
 #include <gtest/gtest.h>
+#include <thread>
 
 #include "online/OnlineClient.h"
 #include "support/LeaderboardDatabase.h"
@@ -150,8 +152,28 @@ TEST_F(LeaderboardService, StopsCleanlyOnSigtermWithOneLine) {
     EXPECT_EQ(service.Stop(), 0);
     const std::string log = service.Log();
     EXPECT_NE(log.find("pullstar-leaderboard: listening on " + service.Url()), std::string::npos) << log;
-    EXPECT_NE(log.find("pullstar-leaderboard: stopped\n"), std::string::npos) << log;
-    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 3) << log; // listening, stopping, stopped
+    EXPECT_NE(log.find("pullstar-leaderboard: stopped on SIGTERM\n"), std::string::npos) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log; // listening, stopped
+}
+
+TEST_F(LeaderboardService, AReportInFlightAtSigtermIsAnsweredBeforeTheServiceStops) {
+    const std::string token = client.Register("Late");
+    client.Report(token, "HighScore", 10);
+    // the player's row held by another session for a moment, so the report waits inside the service
+    auto holder = std::async(std::launch::async, [&] {
+        return database.Sql("BEGIN; SELECT 1 FROM scores FOR UPDATE; SELECT pg_sleep(1.5); COMMIT;");
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    auto report = std::async(std::launch::async, [&] { return client.Report(token, "HighScore", 20); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    auto stopped = std::async(std::launch::async, [&] { return service.Stop(); });
+
+    const OnlineAnswer answer = report.get();
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.body, Best(20, 1));
+    EXPECT_EQ(stopped.get(), 0);
+    holder.get();
+    EXPECT_EQ(database.Sql("SELECT score FROM scores"), "20");
 }
 
 class CorsService : public testing::Test {
