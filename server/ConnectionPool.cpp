@@ -50,13 +50,23 @@ std::string FirstLine(const std::string& text) {
 }
 } // namespace
 
-void ConnectionPool::NoteReachable() {
-    // a plain read first: every request passes here, and a write would make them queue
-    if (!reachable.load(std::memory_order_relaxed) && !reachable.exchange(true))
-        ServiceLog::Line("the database answers again");
+void ConnectionPool::NoteReachable(Clock::time_point began) {
+    // a plain read first: every request passes here, and a lock would make them queue
+    if (reachable.load(std::memory_order_relaxed))
+        return;
+    const std::lock_guard lock(stateMutex);
+    if (reachable || began < lastChange)
+        return;
+    reachable = true;
+    lastChange = Clock::now();
+    ServiceLog::Line("the database answers again");
 }
 
-void ConnectionPool::NoteUnreachable(const std::string& reason) {
-    if (reachable.exchange(false))
-        ServiceLog::Line("cannot reach the database: " + FirstLine(reason));
+void ConnectionPool::NoteUnreachable(Clock::time_point began, const std::string& reason) {
+    const std::lock_guard lock(stateMutex);
+    if (!reachable || began < lastChange)
+        return;
+    reachable = false;
+    lastChange = Clock::now();
+    ServiceLog::Line("cannot reach the database: " + FirstLine(reason));
 }

@@ -4,6 +4,7 @@
 // once the database answers again.
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -37,8 +38,11 @@ private:
     void Give(std::unique_ptr<pqxx::connection> connection);
     std::unique_ptr<pqxx::connection> Open();
     static bool IsConnectionLost(const pqxx::failure& error, const pqxx::connection& connection);
-    void NoteReachable();
-    void NoteUnreachable(const std::string& reason);
+    using Clock = std::chrono::steady_clock;
+    // A request's outcome changes the state only when the request began after the last change:
+    // an answer that was on its way before the database went away does not say it is back.
+    void NoteReachable(Clock::time_point began);
+    void NoteUnreachable(Clock::time_point began, const std::string& reason);
 
     const std::string connectionString;
     const Setup setup;
@@ -47,10 +51,13 @@ private:
     std::vector<std::unique_ptr<pqxx::connection>> idle;
     size_t free; // connections that may still be taken, open or not
     std::atomic<bool> reachable{true};
+    std::mutex stateMutex;
+    Clock::time_point lastChange{};
 };
 
 template <class Work>
 auto ConnectionPool::Run(Work&& work) -> decltype(work(std::declval<pqxx::connection&>())) {
+    const Clock::time_point began = Clock::now();
     for (int attempt = 1;; ++attempt) {
         std::unique_ptr<pqxx::connection> connection = Take();
         try {
@@ -58,7 +65,7 @@ auto ConnectionPool::Run(Work&& work) -> decltype(work(std::declval<pqxx::connec
                 connection = Open();
             auto result = work(*connection);
             Give(std::move(connection));
-            NoteReachable();
+            NoteReachable(began);
             return result;
         } catch (const pqxx::failure& error) {
             const bool lost = !connection || IsConnectionLost(error, *connection);
@@ -66,7 +73,7 @@ auto ConnectionPool::Run(Work&& work) -> decltype(work(std::declval<pqxx::connec
             if (!lost)
                 throw;
             if (attempt == 2) {
-                NoteUnreachable(error.what());
+                NoteUnreachable(began, error.what());
                 throw DatabaseUnavailable(error.what());
             }
         } catch (...) {
