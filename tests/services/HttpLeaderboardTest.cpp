@@ -367,6 +367,14 @@ TEST_F(HttpLeaderboardTest, AScoreReportedWhileTheServiceIsGoneIsDeliveredAfterT
     EXPECT_TRUE(FramesUntil(*restarted, [&] { return ServiceOutbox(dir).find("75") == std::string::npos; }));
 }
 
+TEST_F(HttpLeaderboardTest, AScoreReportedJustBeforeQuittingReachesTheServiceOnTheWayOut) {
+    auto client = SignedIn();
+    client->ReportScore(55, "HighScore");
+    client.reset(); // the game quits in the same frame as its last report
+    EXPECT_EQ(service->Bests("HighScore")["ann"], 55);
+    EXPECT_THAT(ServiceOutbox(dir), Not(HasSubstr("55")));
+}
+
 TEST_F(HttpLeaderboardTest, AtQuitTheReportInFlightGetsItsTimeoutAndStaysUnsentWhenItRunsOut) {
     auto options = Options(service->Url());
     options.timeout = std::chrono::milliseconds(300);

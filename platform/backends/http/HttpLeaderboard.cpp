@@ -9,8 +9,10 @@ HttpLeaderboard::HttpLeaderboard(HttpLeaderboardOptions o, LogSink l)
       worker(LeaderboardWorker::Start(options)), screen{options.shownBoard, {}, std::nullopt} {}
 
 HttpLeaderboard::~HttpLeaderboard() {
-    // what is in flight gets its timeout, and a little for the outbox to be written
-    const auto deadline = std::chrono::steady_clock::now() + options.timeout + std::chrono::milliseconds(500);
+    // what is in flight gets its timeout, the last try at what is unsent another, and a little
+    // for the outbox to be written
+    const auto deadline =
+        std::chrono::steady_clock::now() + 2 * options.timeout + std::chrono::milliseconds(500);
     worker->Stop(deadline);
     for (LeaderboardWorker::Answer& answer : worker->TakeAnswers()) {
         if (answer.kind == LeaderboardWorker::Answer::Kind::Line) {

@@ -6,8 +6,8 @@
 // screen's rows, each no earlier than the frame after the one that asked, as every client does.
 // While the service cannot be reached the player is simply not signed in; the sign-in
 // notification comes when it can be. Reported scores wait in the outbox until the service has
-// them. At quit the exchange in flight gets its timeout and whatever is unsent stays for the
-// next run.
+// them. At quit the exchange in flight gets its timeout, what is unsent gets one last try while
+// the service answers, and whatever is still unsent stays for the next run.
 #pragma once
 #include <cstdint>
 #include <functional>

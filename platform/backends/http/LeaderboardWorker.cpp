@@ -252,10 +252,18 @@ void LeaderboardWorker::Run() {
             unsentWaiting = true;
             continue;
         }
+        const Clock::time_point now = Clock::now();
         if (stopping) {
+            // a score reported just before quitting gets one try, unless the service is failing
+            if (signedIn && unsentWaiting && !sentAtStop && now >= nextSend) {
+                sentAtStop = true;
+                lock.unlock();
+                SendUnsent();
+                lock.lock();
+                continue;
+            }
             break;
         }
-        const Clock::time_point now = Clock::now();
         if (started && !signedIn) {
             if (now >= nextSignIn) {
                 lock.unlock();

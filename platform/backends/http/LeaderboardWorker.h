@@ -71,7 +71,8 @@ public:
     void FetchScreen(const std::string& board);
     std::vector<Answer> TakeAnswers();
     // No new work: the exchange in flight gets its timeout, every report is put in the outbox,
-    // and the thread ends. Returns whether it has ended by `deadline`.
+    // what is unsent gets one last try (unless the service has been failing), and the thread
+    // ends. Returns whether it has ended by `deadline`.
     bool Stop(std::chrono::steady_clock::time_point deadline);
 
     // The best ten of `board` as "rank name score" lines, asked at once and waited for (the tools
@@ -117,6 +118,7 @@ private:
     std::condition_variable wake;
     bool started = false;
     bool stopping = false;
+    bool sentAtStop = false;
     bool ended = false;
     std::condition_variable endedChanged;
     std::deque<Request> requests;
