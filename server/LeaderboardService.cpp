@@ -134,6 +134,13 @@ LeaderboardService::LeaderboardService(const ServiceOptions& options, Connection
     const size_t threads = static_cast<size_t>(options.threads);
     server->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     server->set_tcp_nodelay(true);
+    // cpp-httplib's own choice, SO_REUSEPORT, lets a second service bind the port this one holds
+    // and take half its connections, to whatever database it was given; SO_REUSEADDR alone still
+    // allows a restart on the port while old connections linger, and refuses a second listener.
+    server->set_socket_options([](socket_t socket) {
+        const int yes = 1;
+        ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     server->set_keep_alive_max_count(10000);
     server->set_keep_alive_timeout(5);
     server->set_read_timeout(5);

@@ -1,5 +1,7 @@
 // tests/online/StartupTest.cpp — what the service checks before it serves: the schema (migrated
-// once by processes starting together, a newer one refused) and its command line.
+// once by processes starting together, a newer one refused), its command line, and a port or a
+// database cluster already in use (refused, the first left serving).
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -94,6 +96,64 @@ TEST(Tls, ServesHttpsWithTheGivenCertificate) {
     doubting.Http().enable_server_certificate_verification(true);
     EXPECT_EQ(doubting.Health().status, 0);
     EXPECT_EQ(client.Mine(token, "HighScore").status, 200);
+}
+
+// what the first service must still do after the second start: serve, on its database as it was
+void ExpectServing(OnlineService& service, const std::string& token) {
+    EXPECT_TRUE(service.IsRunning());
+    // fresh connections each, so a second listener on the port would be handed some of them
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(OnlineClient(service.Url()).Mine(token, "HighScore").body,
+                  (nlohmann::json{{"score", 5}, {"rank", 1}}));
+    EXPECT_EQ(OnlineClient(service.Url()).Report(token, "HighScore", 6).body["best"], 6);
+}
+
+TEST(SecondStart, AServiceOnAPortInUseIsRefusedInOneLineAndTheFirstServesOn) {
+    LeaderboardDatabase database;
+    OnlineService first(database);
+    const std::string token = OnlineClient(first.Url()).Register("First");
+    OnlineClient(first.Url()).Report(token, "HighScore", 5);
+    const std::string firstLog = first.Log();
+
+    const std::string port = std::to_string(first.Port());
+    try {
+        OnlineService second(database, {"--listen", "127.0.0.1:" + port});
+        ADD_FAILURE() << "a second service started on port " << port << ": " << second.Log();
+    } catch (const std::runtime_error& refused) {
+        EXPECT_THAT(refused.what(),
+                    ::testing::EndsWith("exited (1) instead of starting: pullstar-leaderboard: "
+                                        "cannot listen on http://127.0.0.1:" +
+                                        port + ": Address already in use\n"));
+    }
+    ExpectServing(first, token);
+    EXPECT_EQ(first.Log(), firstLog);
+}
+
+TEST(SecondStart, AClusterThatRunsIsNotStartedOrCreatedAgain) {
+    LeaderboardDatabase database;
+    OnlineService service(database);
+    const std::string token = OnlineClient(service.Url()).Register("Kept");
+    OnlineClient(service.Url()).Report(token, "HighScore", 5);
+    const std::string pid = database.PostmasterPid();
+    ASSERT_FALSE(pid.empty());
+    const std::string serverLog = database.ServerLog();
+
+    const std::string dir = database.Directory();
+    const std::pair<std::string, std::string> table[] = {
+        {"start", "leaderboard-cluster: start: the cluster in " + dir +
+                      " is already running (postmaster PID " + pid + "); stop it first\n"},
+        {"create", "leaderboard-cluster: create: " + dir + " is not empty\n"},
+    };
+    for (const auto& [command, line] : table) {
+        const auto [exitCode, output] = database.TryCluster(command);
+        EXPECT_EQ(exitCode, 1) << command;
+        EXPECT_EQ(output, line) << command;
+    }
+    EXPECT_EQ(database.PostmasterPid(), pid);
+    EXPECT_EQ(database.ServerLog().substr(0, serverLog.size()), serverLog);
+    EXPECT_THAT(database.ServerLog().substr(serverLog.size()), ::testing::Not(::testing::HasSubstr("FATAL")));
+    ExpectServing(service, token);
+    EXPECT_THAT(service.Log(), ::testing::Not(::testing::HasSubstr("cannot reach the database")));
 }
 
 } // namespace

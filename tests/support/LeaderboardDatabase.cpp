@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <sys/wait.h>
 
@@ -75,6 +76,23 @@ std::string LeaderboardDatabase::Sql(const std::string& sql) const {
 
 void LeaderboardDatabase::Seed(int players, const std::string& board) const {
     Cluster("seed " + ShellQuoted(directory) + " " + std::to_string(players) + " " + ShellQuoted(board));
+}
+
+std::pair<int, std::string> LeaderboardDatabase::TryCluster(const std::string& command) const {
+    const CommandResult result = Run(clusterTool + " " + command + " " + ShellQuoted(directory));
+    return {result.exitCode, result.out};
+}
+
+std::string LeaderboardDatabase::PostmasterPid() const {
+    std::ifstream lock(directory + "/data/postmaster.pid");
+    std::string pid;
+    std::getline(lock, pid);
+    return pid;
+}
+
+std::string LeaderboardDatabase::ServerLog() const {
+    std::ifstream log(directory + "/postgres.log", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(log), {});
 }
 
 std::string LeaderboardDatabase::SeededToken(long player) {

@@ -4,6 +4,7 @@
 // postgres account when the tests run as root. Removed with the object.
 #pragma once
 #include <string>
+#include <utility>
 
 class LeaderboardDatabase {
 public:
@@ -27,6 +28,14 @@ public:
     std::string Sql(const std::string& sql) const;
     // N players with random scores on a board; player I's token is I in 64 hex digits
     void Seed(int players, const std::string& board) const;
+
+    // Runs `tools/leaderboard-cluster COMMAND DIR` and returns its exit code and what it wrote,
+    // for commands that may be refused.
+    std::pair<int, std::string> TryCluster(const std::string& command) const;
+    // the PID of the server on its data directory, from the lock file PostgreSQL keeps there
+    std::string PostmasterPid() const;
+    // what the server has logged so far
+    std::string ServerLog() const;
 
     // the token of a seeded player
     static std::string SeededToken(long player);
