@@ -205,7 +205,10 @@ std::string Recording::Text() const {
                       {"events", list},
                       {"frameTicks", frameTicks},
                       {"focusLost", focusLost}};
-    const std::string body = (leaderboard ? WithLeaderboard(doc, *leaderboard) : doc).dump();
+    return Sealed((leaderboard ? WithLeaderboard(doc, *leaderboard) : doc).dump());
+}
+
+std::string Recording::Sealed(const std::string& body) {
     return body.substr(0, body.size() - 1) + kChecksumKey + HashOf(body) + "\"}\n";
 }
 

@@ -69,6 +69,8 @@ public:
 
     // The recording as the file holds it.
     std::string Text() const;
+    // A recording's text (a JSON object) closed with the checksum over it, as the file ends.
+    static std::string Sealed(const std::string& body);
     static Recording Load(const std::string& path);
     // The same from the recording's text; `path` names it in messages.
     static Recording Parse(const std::string& text, const std::string& path);

@@ -20,8 +20,7 @@ const std::string kChecksumKey = ",\"checksum\":\"";
 
 // A recording edited as if by the game itself: the checksum made afresh over the new text.
 std::string Reseal(const std::string& text) {
-    const std::string body = text.substr(0, text.rfind(kChecksumKey));
-    return body + kChecksumKey + Recording::HashOf(body + "}") + "\"}\n";
+    return Recording::Sealed(text.substr(0, text.rfind(kChecksumKey)) + "}");
 }
 
 TEST(RecordReplay, ABotGameReplaysToTheSameLogAndFinalDumpTwice) {
@@ -163,6 +162,23 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "not valid base64"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The replay fuzzer seals every input with its own checksum before reading it again; the
+// recordings it starts from must then read through to the end, or it would start from the
+// checksum check alone.
+TEST(RecordReplay, TheFuzzCorpusReadsThroughOnceSealed) {
+    int read = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(PULLSTAR_SOURCE_DIR "/tests/fuzz/replay")) {
+        SCOPED_TRACE(entry.path().string());
+        std::string text = Slurp(entry.path());
+        while (!text.empty() && text.back() == '\n') {
+            text.pop_back();
+        }
+        EXPECT_NO_THROW(Recording::Parse(Recording::Sealed(text), "corpus"));
+        ++read;
+    }
+    EXPECT_GT(read, 0);
+}
 
 TEST(RecordReplay, ARecordingHoldsOnlyRegularFilesOfTheDataDirectory) {
     const std::string dir = MakeTempDir("links");
