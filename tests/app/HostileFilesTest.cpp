@@ -2,111 +2,29 @@
 // not files, and settings out of their domain: each is refused or survived with one message, within
 // a few seconds and a few hundred megabytes, and nothing outside the run's own directory changes.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/backends/sqlite/SqliteSettingsStore.h"
 #include "support/Cli.h"
+#include "support/GuardedRun.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr auto kTimeLimit = std::chrono::seconds(60);
-constexpr long kMemoryLimitKb = 0; // the sanitizer's shadow memory is no measure of the game's
-#elif !defined(__OPTIMIZE__)
-// an unoptimised build plays a bot game four to five times slower, more on a loaded machine
-constexpr auto kTimeLimit = std::chrono::seconds(20);
-constexpr long kMemoryLimitKb = 300 * 1024;
-#else
-constexpr auto kTimeLimit = std::chrono::seconds(5);
-constexpr long kMemoryLimitKb = 300 * 1024;
-#endif
-
-struct Guarded {
-    int exitCode = -1;
-    int signal = 0;
-    bool timedOut = false;
-    long peakKb = 0;
-    std::string out;
-    std::string err;
-};
 
 std::string Slurp(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-long PeakResidentKb(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) {
-            return std::stol(line.substr(6));
-        }
-    }
-    return 0;
-}
-
-// Runs the binary in `dir` with its own data home there, killing it past the time or memory limit.
-Guarded RunGuarded(const fs::path& dir, const std::vector<std::string>& args) {
-    const fs::path out = dir / "stdout", err = dir / "stderr";
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        if (chdir(dir.c_str()) != 0 || !freopen("/dev/null", "r", stdin) ||
-            !freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) {
-            _exit(126);
-        }
-        setenv("XDG_DATA_HOME", (dir / "home").c_str(), 1);
-        setenv("HOME", (dir / "home").c_str(), 1);
-        std::vector<char*> argv{const_cast<char*>(PULLSTAR_BINARY)};
-        for (const std::string& a : args) {
-            argv.push_back(const_cast<char*>(a.c_str()));
-        }
-        argv.push_back(nullptr);
-        execv(PULLSTAR_BINARY, argv.data());
-        _exit(127);
-    }
-    Guarded result;
-    const auto start = std::chrono::steady_clock::now();
-    int status = 0;
-    for (;;) {
-        const pid_t done = waitpid(child, &status, WNOHANG);
-        if (done == child) {
-            break;
-        }
-        result.peakKb = std::max(result.peakKb, PeakResidentKb(child));
-        const bool tooLong = std::chrono::steady_clock::now() - start > kTimeLimit;
-        const bool tooBig = kMemoryLimitKb > 0 && result.peakKb > kMemoryLimitKb;
-        if (tooLong || tooBig) {
-            result.timedOut = tooLong;
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    result.out = Slurp(out);
-    result.err = Slurp(err);
-    return result;
 }
 
 // What a directory holds, name and content, to show a run left it as it was.
@@ -323,18 +241,16 @@ TEST(HostileFiles, EachIsRefusedOrSurvivedWithOneMessageQuicklyAndTouchesNothing
         SCOPED_TRACE(c.what);
         const fs::path root = MakeTempDir("hostile");
         const fs::path run = root / "run";
-        fs::create_directories(run / "home");
+        GuardedRun guard = GuardedRun::In(run.string());
         Write(root / "outside/untouched.txt", "as it was");
         if (c.prepare) {
             c.prepare(run);
         }
         const auto before = Snapshot(root / "outside");
-        const Guarded g = RunGuarded(run, c.args);
-        EXPECT_FALSE(g.timedOut) << "still running after the time limit";
+        const GuardedResult g = guard.Run(c.args);
+        EXPECT_FALSE(g.killedByGuard)
+            << "past the guard's time or memory limit, peak " << g.peakKilobytes << " kB";
         EXPECT_EQ(g.signal, 0) << "ended by a signal";
-        if (kMemoryLimitKb > 0) {
-            EXPECT_LE(g.peakKb, kMemoryLimitKb) << "peak resident memory";
-        }
         EXPECT_EQ(g.exitCode, c.exitCode) << g.err;
         EXPECT_EQ(Count(g.out + g.err, c.message), 1)
             << "the message once, in:\nstdout: " << g.out.substr(0, 2000)

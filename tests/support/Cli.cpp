@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
@@ -28,6 +29,15 @@ std::string WriteTempFile(const std::string& name, const std::string& content) {
     const fs::path path = fs::path(MakeTempDir("file")) / name;
     std::ofstream(path, std::ios::binary) << content;
     return path.string();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
 }
 
 void ExpectNoUnresolvedCalls(const std::string& err) {

@@ -1,6 +1,7 @@
 // tests/support/Cli.h — running the built pullstar binary from a test.
 #pragma once
 #include <string>
+#include <vector>
 
 struct CliResult {
     int exitCode = -1;
@@ -13,6 +14,8 @@ struct CliResult {
 CliResult RunPullstar(const std::string& args);
 // The same for another copy of the binary (an installed one, say).
 CliResult RunPullstarAt(const std::string& binary, const std::string& args);
+// A run's output line by line, without the newlines.
+std::vector<std::string> Lines(const std::string& text);
 // Fails the test when a run's stderr reports a call by operation name that found nothing.
 void ExpectNoUnresolvedCalls(const std::string& err);
 // A fresh, empty directory under the system's temporary directory.

@@ -57,10 +57,28 @@ bool GuardedRun::Unoptimised() {
 #endif
 }
 
-GuardedRun::GuardedRun(const std::string& label) : dir(MakeTempDir(label)) {
+GuardedRun::GuardedRun(const std::string& label) : GuardedRun(At{}, MakeTempDir(label)) {}
+
+GuardedRun GuardedRun::In(const std::string& dir) {
+    return GuardedRun(At{}, dir);
+}
+
+GuardedRun::GuardedRun(At, const std::string& where) : dir(where) {
     for (const char* sub : {"home", "data-home", "tmp"}) {
         fs::create_directories(fs::path(dir) / sub);
     }
+}
+
+GuardedResult GuardedRun::Run(const std::vector<std::string>& args) {
+    std::string quoted;
+    for (const std::string& arg : args) {
+        quoted += " '";
+        for (const char c : arg) {
+            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        }
+        quoted += "'";
+    }
+    return Run(quoted);
 }
 
 GuardedResult GuardedRun::Run(const std::string& args, void (*whileRunning)(int, const std::string&)) {
