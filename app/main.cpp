@@ -67,9 +67,12 @@ int main(int argc, char** argv) {
     app.add_option("--screenshot-tag", window.screenshotTag,
                    "Count --screenshot-frame from the first frame that holds an object with this tag")
         ->needs(screenshot);
-    app.add_flag("--fullscreen", window.fullscreen, "Start fullscreen (F11 switches)")->excludes(headless);
-    app.add_option("--font", window.font,
-                   "TrueType or OpenType FILE to draw the text with, instead of the one fontconfig finds");
+    auto* fullscreen = app.add_flag("--fullscreen", window.fullscreen, "Start fullscreen (F11 switches)")
+                           ->excludes(headless);
+    auto* font =
+        app.add_option("--font", window.font,
+                       "TrueType or OpenType FILE to draw the text with, instead of the one fontconfig finds")
+            ->excludes(headless);
     auto* autoplay = app.add_flag("--autoplay", options.autoplay,
                                   "Let the bot play: it presses the menu controls and taps the screen");
     app.add_option("--games", options.games, "With --autoplay: end the run after N games")
@@ -160,9 +163,17 @@ int main(int argc, char** argv) {
         if (WindowAvailable()) {
             return RunWindowed(options, window, argv[0]);
         }
+        // what only a window does is refused without one, as it is with --headless
         if (!window.screenshot.empty()) {
             std::fprintf(stderr, "pullstar: no display to draw the screenshot on\n");
             return 2;
+        }
+        for (const CLI::Option* windowOnly : {fullscreen, font}) {
+            if (windowOnly->count() > 0) {
+                std::fprintf(stderr, "pullstar: no display found: %s needs a window\n",
+                             windowOnly->get_name().c_str());
+                return 2;
+            }
         }
         std::fprintf(stderr, "pullstar: no display found; running the headless demo instead\n");
         options.autoplay = true; // the demo plays one game by itself

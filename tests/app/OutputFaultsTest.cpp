@@ -144,7 +144,11 @@ const Fault kFaults[] = {
     Fault{"GamesWithoutTheBot", "--games 3", 2, "--games requires --autoplay"},
     Fault{"SetOfAnUnknownKey", "--frames 3 --set colour=3", 2,
           "unknown key 'colour' (the game keeps volume, explosions, tutorial, playcount, highscore)"},
+    // what only a window does is refused without one, never ignored in silence
     Fault{"ScreenshotWithoutAWindow", "--frames 3 --screenshot s.png", 2, "--headless excludes --screenshot"},
+    Fault{"FullscreenWithoutAWindow", "--frames 3 --fullscreen", 2, "--headless excludes --fullscreen"},
+    Fault{"FontWithoutAWindow", "--frames 3 --font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 2,
+          "--headless excludes --font"},
 };
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, OutputFaults, ::testing::ValuesIn(kFaults),

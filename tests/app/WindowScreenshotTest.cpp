@@ -96,6 +96,15 @@ TEST(WindowScreenshot, WithoutADisplayTheBinarySaysSoOnceAndPlaysTheHeadlessDemo
     EXPECT_EQ(shot.exitCode, 2);
     EXPECT_EQ(shot.err, "pullstar: no display to draw the screenshot on\n");
     EXPECT_FALSE(std::filesystem::exists(dir + "/x.png"));
+    // the other options only a window uses are refused as well, not dropped for the demo
+    for (const std::string& option : {std::string("--fullscreen"), "--font " + dir + "/any.ttf"}) {
+        SCOPED_TRACE(option);
+        const CliResult refused = run("--seed 1 --frames 60 " + option);
+        EXPECT_EQ(refused.exitCode, 2);
+        EXPECT_EQ(refused.err,
+                  "pullstar: no display found: " + option.substr(0, option.find(' ')) + " needs a window\n");
+        EXPECT_TRUE(refused.out.empty()) << "nothing played";
+    }
     std::filesystem::remove_all(dir);
 }
 
