@@ -26,7 +26,8 @@ std::optional<int> RunOutputs::Open() {
                              {options.dumpFile, Mode::Append, "the dump file", dump},
                              {options.summaryFile, Mode::Append, "the summary file", summary},
                              {options.recordFile, Mode::Replace, "the recording", record},
-                             {options.pathPicture, Mode::Replace, "the picture", picture}};
+                             {options.pathPicture, Mode::Replace, "the picture", picture},
+                             {screenshotFile, Mode::Replace, "the screenshot", screenshot}};
     if (!options.pathPicture.empty() && !PathPicture::CanDraw()) {
         std::fprintf(stderr,
                      "pullstar: --path-png: this build draws no pictures (it was built without the window "
@@ -107,7 +108,7 @@ bool RunOutputs::Failed() const {
     if (!stdoutError.empty()) {
         return true;
     }
-    for (const auto* file : {&log, &dump, &summary, &record, &picture}) {
+    for (const auto* file : {&log, &dump, &summary, &record, &picture, &screenshot}) {
         if (*file && (*file)->Failed()) {
             return true;
         }
@@ -128,6 +129,9 @@ int RunOutputs::Finish(int exitCode) {
                 exitCode = 2;
             }
         }
+        if (screenshot) {
+            screenshot->Write(screenshotPng);
+        }
         if (record) {
             recording.frames = engine.GetTime().FrameCount();
             record->Write(recording.Text());
@@ -144,11 +148,11 @@ int RunOutputs::Finish(int exitCode) {
     }
     // the log and the appended lines are completed first: a run that failed in any way leaves no
     // recording or picture behind, which would claim a whole run
-    for (auto* file : {&log, &dump, &summary, &record, &picture}) {
+    for (auto* file : {&log, &dump, &summary, &record, &picture, &screenshot}) {
         if (!*file) {
             continue;
         }
-        const bool whole = file == &record || file == &picture;
+        const bool whole = file == &record || file == &picture || file == &screenshot;
         if (whole && exitCode != 0) {
             (*file)->Abandon();
         } else {

@@ -1,7 +1,7 @@
 // app/RunOutputs.h — everything a run writes besides the game's log on stdout, the same in the
 // window and headless: the log file, the recording, the state dumps, the bot's game summaries,
-// the path picture, the soak counts and the frame statistics. Every file is opened before the
-// first frame and every write is checked.
+// the path picture, the window's screenshot, the soak counts and the frame statistics. Every file is opened
+// before the first frame and every write is checked.
 #pragma once
 #include <chrono>
 #include <cstdint>
@@ -35,6 +35,10 @@ public:
     void LogLine(const std::string& text);
     // Null when the run is not recorded.
     Recording* Record() { return record ? &recording : nullptr; }
+    // The window's screenshot: named before Open(), which opens it with the other files; the PNG,
+    // once drawn, is written whole only when the run ends well, like the recording.
+    void WantScreenshot(const std::string& file) { screenshotFile = file; }
+    void TakeScreenshot(std::string png) { screenshotPng = std::move(png); }
 
     // Just before the frame runs: what the input holds for it and, in the window, how long it
     // lasts (headless frames all last 1/30 s and are not written down).
@@ -63,6 +67,9 @@ private:
     std::unique_ptr<OutputFile> summary;
     std::unique_ptr<OutputFile> record;
     std::unique_ptr<OutputFile> picture;
+    std::unique_ptr<OutputFile> screenshot;
+    std::string screenshotFile;
+    std::string screenshotPng;
     std::set<long long> dumpAt;
     Recording recording;
     PathPicture path;

@@ -57,12 +57,15 @@ public:
             from = frame;
         }
     }
-    int Write(const Image& image) {
+    // The frame as a PNG for the outputs to write when the run ends.
+    int Take(const Image& image, RunOutputs& outputs) {
         taken = true;
-        if (!WritePng(options.screenshot, image)) {
-            std::fprintf(stderr, "pullstar: cannot write the screenshot %s\n", options.screenshot.c_str());
+        std::string png = EncodePng(image);
+        if (png.empty()) {
+            std::fprintf(stderr, "pullstar: the screenshot's frame could not be read back\n");
             return 2;
         }
+        outputs.TakeScreenshot(std::move(png));
         return 0;
     }
     bool Taken() const { return taken; }
@@ -77,7 +80,9 @@ private:
 class WindowRun {
 public:
     WindowRun(const RunOptions& o, const WindowOptions& w)
-        : options(o), capture(w), capturing(!w.screenshot.empty()) {}
+        : options(o), capture(w), capturing(!w.screenshot.empty()) {
+        outputs.WantScreenshot(w.screenshot);
+    }
 
     // The window, the drawing and the sound, the log, the services and the scene; an exit code
     // when something cannot be had.
@@ -202,7 +207,7 @@ int WindowRun::Play() {
             if (!capturing) {
                 Show();
             } else if (capture.Due(frame)) {
-                exitCode = capture.Write(renderer->ReadFrame());
+                exitCode = capture.Take(renderer->ReadFrame(), outputs);
                 break;
             } else {
                 capture.Watch(engine.GetScene(), frame);

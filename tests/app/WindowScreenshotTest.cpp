@@ -14,6 +14,7 @@
 #include "app/WindowTestSupport.h"
 #include "platform/ui/UIElement.h"
 #include "support/Cli.h"
+#include "support/GuardedRun.h"
 #include "support/TestWorld.h"
 
 namespace {
@@ -66,6 +67,63 @@ TEST(WindowScreenshot, FrameNinetyIsTheMainMenuWithItsPlayControl) {
     }
     EXPECT_GT(lettering, 300) << "its label is written over it";
     std::filesystem::remove_all(dir);
+}
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The screenshot is written as every other output is: its path tried before the first frame, its
+// write checked, under a temporary name until complete, and nothing of it left by a failed run,
+// not even over the picture an earlier run left there.
+TEST(WindowScreenshot, IsWrittenWholeOrNotAtAllAndAFailureIsSaid) {
+    REQUIRE_DISPLAY();
+    struct Case {
+        const char* what;
+        const char* args; // after "--seed 1 --offline --data-dir data"
+        int exitCode;
+        const char* says; // in stderr ("" : nothing)
+        bool taken;       // shot.png is the new picture, else the earlier one stays as it was
+    };
+    const Case cases[] = {
+        {"taken", "--screenshot shot.png", 0, "", true},
+        {"onto a full device", "--screenshot /dev/full", 1, "cannot write the screenshot /dev/full", false},
+        {"into a missing directory", "--screenshot missing/shot.png", 2,
+         "cannot write the screenshot missing/shot.png: No such file or directory", false},
+        {"in a run whose log could not be written", "--screenshot shot.png --log /dev/full", 1,
+         "cannot write the log file /dev/full", false},
+        {"in a run that ends before its frame", "--screenshot shot.png --frames 3 --screenshot-frame 10", 2,
+         "the run ended before the screenshot's frame", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GuardedRun run("screenshot");
+        const std::string shot = run.Dir() + "/shot.png";
+        std::ofstream(shot) << "the picture of an earlier run\n";
+        const GuardedResult result = run.Run(std::string("--seed 1 --offline --data-dir data ") + c.args);
+        ASSERT_FALSE(result.killedByGuard);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+        if (*c.says == '\0') {
+            EXPECT_TRUE(result.err.empty()) << result.err;
+        } else {
+            EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
+        }
+        if (c.exitCode == 2 && std::string(c.args).find("missing") != std::string::npos) {
+            EXPECT_TRUE(result.out.empty()) << "refused before the first frame";
+        }
+        if (c.taken) {
+            EXPECT_EQ(Read(shot).width, kScreenWidth) << "a whole PNG of the game's screen";
+        } else {
+            EXPECT_TRUE(Slurp(shot) == "the picture of an earlier run\n")
+                << "a failed run leaves the old one";
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(run.Dir())) {
+            EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos)
+                << "a half-written file was left: " << entry.path();
+        }
+        std::filesystem::remove_all(run.Dir());
+    }
 }
 
 TEST(WindowScreenshot, WithoutADisplayTheBinarySaysSoOnceAndPlaysTheHeadlessDemo) {

@@ -7,14 +7,6 @@
 
 #include "platform/backends/gl/Image.h"
 
-bool WritePng(const std::string& path, const Image& image) {
-    if (image.Empty() || image.rgba.size() != static_cast<std::size_t>(image.width) * image.height * 4) {
-        return false;
-    }
-    return stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(), image.width * 4) !=
-           0;
-}
-
 std::string EncodePng(const Image& image) {
     std::string bytes;
     if (image.Empty() || image.rgba.size() != static_cast<std::size_t>(image.width) * image.height * 4) {
