@@ -375,6 +375,21 @@ TEST_F(HttpLeaderboardTest, AScoreReportedJustBeforeQuittingReachesTheServiceOnT
     EXPECT_THAT(ServiceOutbox(dir), Not(HasSubstr("55")));
 }
 
+// The game reports at the end of a game and asks again as the menu comes back: the answer must
+// hold that report, or the menu shows the best as it was before the game just played.
+TEST_F(HttpLeaderboardTest, ALookUpAskedAfterAReportIsAnsweredWithIt) {
+    auto client = SignedIn();
+    for (const std::int64_t score : {40, 75}) {
+        SCOPED_TRACE(score);
+        client->ReportScore(score, "HighScore");
+        std::optional<Answer> answer;
+        AskScore(*client, answer);
+        ASSERT_TRUE(FramesUntil(*client, [&] { return answer.has_value(); }));
+        ASSERT_TRUE(answer->record.has_value());
+        EXPECT_EQ(answer->record->value, score);
+    }
+}
+
 TEST_F(HttpLeaderboardTest, AtQuitTheReportInFlightGetsItsTimeoutAndStaysUnsentWhenItRunsOut) {
     auto options = Options(service->Url());
     options.timeout = std::chrono::milliseconds(300);

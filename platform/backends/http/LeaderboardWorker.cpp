@@ -274,6 +274,13 @@ void LeaderboardWorker::Run() {
             wake.wait_until(lock, nextSignIn);
             continue;
         }
+        // reports go before the look-ups asked after them, whose answers must hold them
+        if (signedIn && unsentWaiting && now >= nextSend) {
+            lock.unlock();
+            SendUnsent();
+            lock.lock();
+            continue;
+        }
         if (signedIn && !requests.empty()) {
             const Request request = requests.front();
             requests.pop_front();
@@ -283,12 +290,6 @@ void LeaderboardWorker::Run() {
             continue;
         }
         if (signedIn && unsentWaiting) {
-            if (now >= nextSend) {
-                lock.unlock();
-                SendUnsent();
-                lock.lock();
-                continue;
-            }
             wake.wait_until(lock, nextSend);
             continue;
         }
