@@ -59,6 +59,9 @@ std::string ServiceOutbox(const TempDirectory& dir) {
     return ReadFile(ScoreOutbox::FileIn(dir.Path()));
 }
 
+// a board the tests' faults leave alone
+constexpr const char* kSettleBoard = "Settle";
+
 class HttpLeaderboardTest : public ::testing::Test {
 protected:
     HttpLeaderboardOptions Options(const std::string& url, const std::string& player = "ann") {
@@ -80,33 +83,30 @@ protected:
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         client.Update(now += 1.0 / 30.0);
     }
-    // Runs frames until `done` holds (or 5 s of wall time pass); whether it came to hold.
+    // Runs frames until `done` holds (or a guard of 30 s of wall time passes, far beyond any
+    // wait here); whether it came to hold.
     bool FramesUntil(LeaderboardClient& client, const std::function<bool()>& done) {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!done() && std::chrono::steady_clock::now() < giveUp) {
             Frame(client);
         }
         return done();
     }
-    // Runs frames until the service has seen `count` requests, then some more for the answer.
-    void FramesUntilSeen(LeaderboardClient& client, std::size_t count) {
-        FramesUntil(client, [&] { return service->Requests().size() >= count; });
-        for (int i = 0; i < 40; ++i) {
-            Frame(client);
-        }
+    // Runs frames until everything asked so far has been served and delivered: the client serves
+    // its requests in order and delivers their answers in order, so once a look-up on a board no
+    // fault touches is answered, every earlier one has its answer, or never will.
+    bool Settled(LeaderboardClient& client) {
+        bool answered = false;
+        client.LoadLocalUserScore(kSettleBoard, owner,
+                                  [&](const std::string&, std::optional<ScoreRecord>) { answered = true; });
+        return FramesUntil(client, [&] { return answered; });
     }
     std::unique_ptr<HttpLeaderboard> SignedIn(HttpLeaderboardOptions options) {
         auto client = Make(std::move(options));
         client->InitialiseRuntime();
         EXPECT_TRUE(FramesUntil(*client, [&] { return client->IsInitialised(); }));
         // and what it asks at the sign-in (the screen's rows) is done, so the test's requests come next
-        for (std::size_t seen = 0, quiet = 0; service && quiet < 50; ++quiet) {
-            if (service->Requests().size() != seen) {
-                seen = service->Requests().size();
-                quiet = 0;
-            }
-            Frame(*client);
-        }
+        EXPECT_TRUE(Settled(*client));
         return client;
     }
     std::unique_ptr<HttpLeaderboard> SignedIn() { return SignedIn(Options(service->Url())); }
@@ -217,7 +217,7 @@ TEST_F(HttpLeaderboardTest, OnlyA404IsNoScoreAndOnlyA200IsOne) {
         });
         std::optional<Answer> answer;
         AskScore(*client, answer);
-        FramesUntilSeen(*client, service->Requests().size() + 1);
+        ASSERT_TRUE(Settled(*client));
         ASSERT_EQ(answer.has_value(), c.answered);
         if (answer) {
             EXPECT_EQ(answer->board, "HighScore");
@@ -235,7 +235,7 @@ TEST_F(HttpLeaderboardTest, OnlyA404IsNoScoreAndOnlyA200IsOne) {
 TEST_F(HttpLeaderboardTest, EachKindOfFailureIsToldOnce) {
     auto client = SignedIn();
     service->SetFault([](const httplib::Request& request, httplib::Response& response) {
-        if (request.path.find("/scores/me") == std::string::npos) {
+        if (request.path != "/v1/boards/HighScore/scores/me") {
             return false;
         }
         response.status = 500;
@@ -244,7 +244,7 @@ TEST_F(HttpLeaderboardTest, EachKindOfFailureIsToldOnce) {
     for (int i = 0; i < 5; ++i) {
         std::optional<Answer> answer;
         AskScore(*client, answer);
-        FramesUntilSeen(*client, service->Requests().size() + 1);
+        ASSERT_TRUE(Settled(*client));
         EXPECT_FALSE(answer);
     }
     EXPECT_EQ(std::count_if(log.lines.begin(), log.lines.end(),
@@ -258,7 +258,7 @@ TEST_F(HttpLeaderboardTest, AnAnswerThatNeverEndsTimesOutAndAHugeOneIsCutOff) {
     options.timeout = std::chrono::milliseconds(300);
     auto client = SignedIn(options);
     service->SetFault([&](const httplib::Request& request, httplib::Response& response) {
-        if (request.path.find("/scores/me") == std::string::npos) {
+        if (request.path != "/v1/boards/HighScore/scores/me") {
             return false;
         }
         if (request.get_header_value("X-Test") == "") {
@@ -273,15 +273,12 @@ TEST_F(HttpLeaderboardTest, AnAnswerThatNeverEndsTimesOutAndAHugeOneIsCutOff) {
     });
     std::optional<Answer> answer;
     AskScore(*client, answer);
-    FramesUntilSeen(*client, service->Requests().size() + 1);
-    for (int i = 0; i < 200 && Lines().find("no answer within") == std::string::npos; ++i) {
-        Frame(*client);
-    }
+    ASSERT_TRUE(Settled(*client));
     EXPECT_FALSE(answer);
     EXPECT_THAT(Lines(), HasSubstr("no answer within 0.3 s"));
 
     service->SetFault([](const httplib::Request& request, httplib::Response& response) {
-        if (request.path.find("/scores/me") == std::string::npos) {
+        if (request.path != "/v1/boards/HighScore/scores/me") {
             return false;
         }
         response.set_content(R"({"score": 1, "rank": 1, "pad": ")" + std::string(200 * 1024, 'x') + "\"}",
@@ -289,7 +286,7 @@ TEST_F(HttpLeaderboardTest, AnAnswerThatNeverEndsTimesOutAndAHugeOneIsCutOff) {
         return true;
     });
     AskScore(*client, answer);
-    FramesUntilSeen(*client, service->Requests().size() + 1);
+    ASSERT_TRUE(Settled(*client));
     EXPECT_FALSE(answer);
     gate.Open();
 }
@@ -304,11 +301,14 @@ TEST_F(HttpLeaderboardTest, ASlowServiceNeverHoldsAFrame) {
     });
     std::optional<Answer> answer;
     bool framesRanMeanwhile = false;
+    const int before = service->CountOf("GET", "/v1/boards/HighScore/scores/me");
     client->LoadLocalUserScore("HighScore", owner, [&](const std::string& b, std::optional<ScoreRecord> r) {
         EXPECT_TRUE(framesRanMeanwhile);
         answer = Answer{b, r};
     });
-    FramesUntil(*client, [&] { return service->CountOf("GET", "/v1/boards/HighScore/scores/me") >= 2; });
+    // once the look-up waits at the gate
+    ASSERT_TRUE(FramesUntil(
+        *client, [&] { return service->CountOf("GET", "/v1/boards/HighScore/scores/me") > before; }));
     // were an Update to wait for the network, these would wait for the gate, which only opens after them
     for (int i = 0; i < 100; ++i) {
         client->Update(now += 1.0 / 30.0);
@@ -470,9 +470,7 @@ TEST_F(HttpLeaderboardTest, ABoardNameThatCannotBeInAPathIsNeverAsked) {
     auto client = SignedIn();
     std::optional<Answer> answer;
     AskScore(*client, answer, "../players?x=1");
-    for (int i = 0; i < 40; ++i) {
-        Frame(*client);
-    }
+    ASSERT_TRUE(Settled(*client));
     EXPECT_FALSE(answer);
     for (const auto& seen : service->Requests()) {
         EXPECT_THAT(seen.path, Not(HasSubstr(".."))) << seen.path;

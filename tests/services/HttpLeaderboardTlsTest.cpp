@@ -48,7 +48,8 @@ TEST(HttpLeaderboardTlsTest, OnlyACertificateForTheHostFromATrustedCaIsTaken) {
         auto client = std::make_unique<HttpLeaderboard>(options, log.Sink());
         client->InitialiseRuntime();
         double now = 0.0;
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        // a guard far beyond any handshake here, even on a loaded machine
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         // until it signs in, or is refused and has tried a few times more
         const auto settled = [&] { return c.signsIn ? client->IsInitialised() : !log.lines.empty(); };
         for (int after = 0; std::chrono::steady_clock::now() < giveUp && after < 100;
@@ -103,13 +104,13 @@ TEST(HttpLeaderboardTlsTest, AConnectionTheServiceClosedMeanwhileIsOpenedAfresh)
         }
     };
     client->InitialiseRuntime();
-    framesFor(std::chrono::seconds(5), [&] { return client->IsInitialised(); });
+    framesFor(std::chrono::seconds(30), [&] { return client->IsInitialised(); });
     ASSERT_TRUE(client->IsInitialised());
     framesFor(std::chrono::milliseconds(1500), [] { return false; });
     bool answered = false;
     client->LoadLocalUserScore("HighScore", owner,
                                [&](const std::string&, std::optional<ScoreRecord>) { answered = true; });
-    framesFor(std::chrono::seconds(5), [&] { return answered; });
+    framesFor(std::chrono::seconds(30), [&] { return answered; });
     EXPECT_TRUE(answered);
     framesFor(std::chrono::milliseconds(1500), [] { return false; });
     client.reset(); // the game quits

@@ -457,7 +457,8 @@ TEST_F(SqliteSettingsStoreTest, AFullDiskKeepsWritesUntilThereIsRoomAgain) {
 // --- another instance at work ---
 
 TEST_F(SqliteSettingsStoreTest, AWriteWaitsForAnotherInstanceToFinish) {
-    const auto store = Open();
+    // a wait far longer than the other's, however late a loaded machine runs its thread
+    const auto store = Open(60s);
     RawConnection other(StoreFile());
     ASSERT_EQ(other.Exec("BEGIN IMMEDIATE; INSERT INTO settings VALUES ('explosions', 0)"), SQLITE_OK);
     std::thread finisher([&] {
