@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "support/LoopbackProxy.h"
 #include "support/OnlineService.h"
 #include "support/TestCertificates.h"
+#include "support/WaitFor.h"
 
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -126,7 +128,7 @@ TEST_F(GameAgainstService, ACertificateForAnotherNameIsRefusedAndNothingReachesT
         "ip link set lo up; " + std::string(PULLSTAR_LEADERBOARD_BINARY) +
         " --listen 127.0.0.1:18443 --database \"" + database.ConnectionString() + "\" --tls-cert " +
         made.certificate + " --tls-key " + made.key + " 2>" + dir + "/service.log & " +
-        "for i in $(seq 100); do grep -q listening " + dir + "/service.log && break; sleep 0.05; done; " +
+        "for i in $(seq 1200); do grep -q listening " + dir + "/service.log && break; sleep 0.05; done; " +
         PULLSTAR_BINARY + " --headless --autoplay --games 2 --seed 3 --player ann --data-dir " + dir +
         " --leaderboard-url https://127.0.0.1:18443 --leaderboard-ca " + made.authority + " >" + dir +
         "/out 2>" + dir + "/err; code=$?; kill $!; wait; exit $code";
@@ -143,11 +145,12 @@ TEST_F(GameAgainstService, ACertificateForAnotherNameIsRefusedAndNothingReachesT
 }
 
 TEST_F(GameAgainstService, AServiceDownAtTheStartIsSignedInToWhenItComesBack) {
-    LoopbackProxy proxy; // nothing behind it yet
+    OnlineService service{database};
+    LoopbackProxy proxy; // refusing every connection: to the game, the service is down
     CliResult run;
     std::thread game([&] { run = Play(proxy.Url(), "--games 20 --seed 4"); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    OnlineService service{database};
+    // it comes back once the game has found it down
+    EXPECT_TRUE(WaitFor([&] { return proxy.Connections() > 0; }));
     proxy.Forward(service.Port());
     game.join();
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -162,13 +165,17 @@ TEST_F(GameAgainstService, AScoreReportedWhileTheServiceIsKilledReachesItAfterIt
     auto first = std::make_unique<OnlineService>(database);
     proxy.Forward(first->Port());
     CliResult run;
-    std::thread game([&] { run = Play(proxy.Url(), "--games 12 --seed 6"); });
-    // killed once the first score is in
-    for (int i = 0; i < 400 && StoredBest() < 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
+    std::atomic<bool> played{false};
+    std::thread game([&] {
+        run = Play(proxy.Url(), "--games 12 --seed 6");
+        played = true;
+    });
+    // killed once the first score is in, while the game plays on
+    EXPECT_TRUE(WaitFor([&] { return played || StoredBest() >= 0; }, std::chrono::minutes(5)));
     first->Kill();
+    const bool killedMidRun = !played;
     game.join();
+    EXPECT_TRUE(killedMidRun) << "twelve games ended before the service had the first score";
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::vector<long long> scores = Scores(run.err);
     ASSERT_EQ(scores.size(), 12u);
@@ -196,7 +203,8 @@ TEST_F(GameAgainstService, AProxyThatIsSlowOrAnswersJunkNeverChangesThePlay) {
         const char* line;
     };
     const Case cases[] = {
-        {"answers after the timeout", LoopbackProxy::Mode::Slow, 2500, "no answer within 2 s"},
+        // long after the 2 s the game waits, however late the machine runs its watchdog
+        {"answers after the timeout", LoopbackProxy::Mode::Slow, 30000, "no answer within 2 s"},
         {"answers junk", LoopbackProxy::Mode::Junk, 0, "pullstar: leaderboard:"},
     };
     for (const Case& c : cases) {

@@ -1,5 +1,6 @@
 // tests/online/LeaderboardServiceTest.cpp — the service's answers, through real PostgreSQL and
 // real HTTP: registration, keeping the best, ranks and ties, the top list, tokens, CORS.
+#include <atomic>
 #include <future>
 #include <gtest/gtest.h>
 #include <thread>
@@ -7,6 +8,7 @@
 #include "online/OnlineClient.h"
 #include "support/LeaderboardDatabase.h"
 #include "support/OnlineService.h"
+#include "support/WaitFor.h"
 
 namespace {
 
@@ -123,21 +125,42 @@ TEST_F(LeaderboardService, MissingMalformedAndUnknownTokensAreRefusedAlike) {
 TEST_F(LeaderboardService, ReportsBeyondTenASecondPerTokenWait) {
     const std::string busy = client.Register("Busy");
     const std::string calm = client.Register("Calm");
-    int accepted = 0;
-    OnlineAnswer refused;
-    const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(3)) {
-        const OnlineAnswer answer = client.Report(busy, "HighScore", accepted);
-        if (answer.status != 200) {
-            refused = answer;
-            break;
-        }
-        ++accepted;
+    // twenty reports at once, each on a connection already open, so they all arrive within the
+    // same second however slowly the machine runs up to the start
+    constexpr int reports = 20;
+    std::vector<std::unique_ptr<OnlineClient>> senders;
+    for (int i = 0; i < reports; ++i) {
+        senders.push_back(std::make_unique<OnlineClient>(service.Url()));
+        senders.back()->Http().set_keep_alive(true);
+        ASSERT_EQ(senders.back()->Health().status, 200);
     }
-    EXPECT_EQ(refused.status, 429);
-    EXPECT_LE(accepted, 10);
-    EXPECT_EQ(refused.Header("Retry-After"), "1");
+    std::vector<OnlineAnswer> answers(reports);
+    std::atomic<int> ready{0};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < reports; ++i) {
+        threads.emplace_back([&, i] {
+            ++ready;
+            while (!go)
+                std::this_thread::yield();
+            answers[i] = senders[i]->Report(busy, "HighScore", i);
+        });
+    }
+    ASSERT_TRUE(WaitFor([&] { return ready == reports; }));
+    go = true;
+    for (auto& thread : threads)
+        thread.join();
+    const auto accepted =
+        std::count_if(answers.begin(), answers.end(), [](const OnlineAnswer& a) { return a.status == 200; });
+    EXPECT_EQ(accepted, 10);
+    for (const OnlineAnswer& answer : answers) {
+        EXPECT_TRUE(answer.status == 200 || answer.status == 429) << answer.status;
+        if (answer.status == 429) {
+            EXPECT_EQ(answer.Header("Retry-After"), "1");
+        }
+    }
     EXPECT_EQ(client.Report(calm, "HighScore", 1).status, 200); // another token is not held back
+    // a second after the last report taken, there is room again
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     EXPECT_EQ(client.Report(busy, "HighScore", 1000).status, 200);
 }
@@ -159,14 +182,27 @@ TEST_F(LeaderboardService, StopsCleanlyOnSigtermWithOneLine) {
 TEST_F(LeaderboardService, AReportInFlightAtSigtermIsAnsweredBeforeTheServiceStops) {
     const std::string token = client.Register("Late");
     client.Report(token, "HighScore", 10);
-    // the player's row held by another session for a moment, so the report waits inside the service
+    // The player's row held by another session until the test lets go, so the report waits inside
+    // the service; each step waits for the database to show the one before it.
+    database.Sql("CREATE TABLE let_go (done boolean)");
     auto holder = std::async(std::launch::async, [&] {
-        return database.Sql("BEGIN; SELECT 1 FROM scores FOR UPDATE; SELECT pg_sleep(1.5); COMMIT;");
+        return database.Sql(
+            "SET application_name = 'holder'; BEGIN; SELECT 1 FROM scores FOR UPDATE;"
+            " DO $$ BEGIN WHILE NOT EXISTS (SELECT 1 FROM let_go) LOOP PERFORM pg_sleep(0.01);"
+            " END LOOP; END $$; COMMIT;");
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const auto sessions = [&](const std::string& where) {
+        return std::stoi(database.Sql("SELECT count(*) FROM pg_stat_activity WHERE " + where));
+    };
+    ASSERT_TRUE(
+        WaitFor([&] { return sessions("application_name = 'holder' AND wait_event = 'PgSleep'") == 1; }));
     auto report = std::async(std::launch::async, [&] { return client.Report(token, "HighScore", 20); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(WaitFor(
+        [&] { return sessions("wait_event_type = 'Lock' AND query LIKE '%INSERT INTO scores%'") == 1; }));
     auto stopped = std::async(std::launch::async, [&] { return service.Stop(); });
+    // the service has taken the signal once it no longer accepts connections
+    EXPECT_TRUE(WaitFor([&] { return OnlineClient(service.Url()).Health().status == 0; }));
+    database.Sql("INSERT INTO let_go VALUES (true)");
 
     const OnlineAnswer answer = report.get();
     EXPECT_EQ(answer.status, 200);
