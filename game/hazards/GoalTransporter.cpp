@@ -10,7 +10,7 @@
 
 void GoalTransporter::Start() {
     const ParticleSystem* effect = ps ? ps->GetComponent<ParticleSystem>() : nullptr;
-    psDuration = effect ? effect->duration : 0.0f;
+    psDuration = effect ? effect->duration : 0.0;
     ScheduleNextTransport();
     gm = GetObject().Root().GetComponent<GoalManager>();
 }

@@ -17,7 +17,7 @@ public:
     // found or read at start
     Ref<GoalManager> gm;
     float nextTransportTime = 0.0f; // seconds of game time
-    float psDuration = 0.0f;
+    double psDuration = 0.0;
 
     int minScore() const override { return 30; }
     int spawnFrequency() const override { return 1; }

@@ -6,7 +6,7 @@
 class TimedDestroy : public Behaviour {
 public:
     // set in the scene
-    float lifetime = 1.0f; // seconds of game time
+    double lifetime = 1.0; // seconds of game time
 
     void Fields(FieldVisitor& v) override { v.Field("lifetime", lifetime); }
 

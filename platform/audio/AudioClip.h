@@ -21,9 +21,10 @@ public:
         }
         return samples;
     }
-    float Length() const {
+    // seconds, in double: what the clip lasts is counted to the tick
+    double Length() const {
         const std::size_t count = make ? pendingCount : samples.size();
-        return sampleRate > 0 ? float(count) / float(sampleRate) : 0.0f;
+        return sampleRate > 0 ? double(count) / double(sampleRate) : 0.0;
     }
     // The sound library's way: `count` samples long, made by `maker` when first wanted.
     void MakeOnFirstUse(std::size_t count, std::function<std::vector<float>()> maker) {

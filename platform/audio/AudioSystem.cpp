@@ -2,6 +2,7 @@
 #include "platform/audio/AudioSystem.h"
 
 #include "platform/audio/AudioClip.h"
+#include "platform/core/Time.h"
 
 AudioSystem::AudioSystem() = default;
 AudioSystem::~AudioSystem() = default;
@@ -21,15 +22,15 @@ void AudioSystem::SetListenerVolume(float volume) {
 }
 
 int AudioSystem::Start(const AudioClip& clip, float pitch, float gain, bool loop, bool oneShot) {
-    history.push_back({clip.name, pitch, oneShot, now});
+    history.push_back({clip.name, pitch, oneShot, static_cast<double>(nowTicks) / Time::kTicksPerSecond});
     if (history.size() > 10000) {
         history.erase(history.begin(), history.begin() + 5000); // a long run keeps the recent past
     }
     if (output) {
         return output->Start(clip, pitch, gain, loop);
     }
-    const double length = pitch > 0.0f ? clip.Length() / pitch : 0.0;
-    voices.push_back({now, length, loop, false});
+    const std::int64_t lengthTicks = pitch > 0.0f ? Time::ToTicks(clip.Length() / pitch) : 0;
+    voices.push_back({nowTicks, lengthTicks, loop, false});
     return static_cast<int>(voices.size()) - 1;
 }
 
@@ -49,5 +50,5 @@ bool AudioSystem::IsPlaying(int voice) const {
         return false;
     }
     const Voice& v = voices[voice];
-    return !v.stopped && (v.loop || now - v.start < v.length);
+    return !v.stopped && (v.loop || nowTicks - v.startTicks < v.lengthTicks);
 }

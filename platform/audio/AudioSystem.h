@@ -1,6 +1,7 @@
 // platform/audio/AudioSystem.h — the listener volume and the voices that sources start. Headless it
 // keeps a record of every sound played, which tests read; a backend makes them heard.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,7 +24,7 @@ public:
         std::string clip;
         float pitch;
         bool oneShot;
-        double realTime;
+        double realTime; // seconds
     };
 
     AudioSystem();
@@ -37,21 +38,23 @@ public:
     bool IsPlaying(int voice) const;
 
     void SetOutput(std::unique_ptr<AudioOutput> output);
-    void SetClock(double realSeconds) { now = realSeconds; }
+    // The run's real time, which headless voices end by.
+    void SetClock(std::int64_t realTicks) { nowTicks = realTicks; }
     const std::vector<Played>& History() const { return history; }
     void ClearHistory() { history.clear(); }
 
 private:
     std::unique_ptr<AudioOutput> output;
     std::vector<Played> history;
-    // Headless voices: when each started and how long its clip lasts, to answer IsPlaying.
+    // Headless voices: when each started and how long its clip lasts at its pitch, in ticks of real
+    // time, to answer IsPlaying. A voice ends in the first frame at or past its length.
     struct Voice {
-        double start;
-        double length;
+        std::int64_t startTicks;
+        std::int64_t lengthTicks;
         bool loop;
         bool stopped;
     };
     std::vector<Voice> voices;
     float listenerVolume = 1.0f;
-    double now = 0.0;
+    std::int64_t nowTicks = 0;
 };

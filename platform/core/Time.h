@@ -13,7 +13,10 @@ public:
     static constexpr float kPhysicsStep = 0.02f;
 
     // The whole ticks a delay of that many seconds lasts: ceil(seconds × kTicksPerSecond), in double.
+    // Past kLongestTicks either way (some 240000 years) it is kLongestTicks: a delay that never
+    // ends, which a tick count can still be added to.
     static std::int64_t ToTicks(double seconds);
+    static constexpr std::int64_t kLongestTicks = std::int64_t{1} << 62;
 
     // readings for the current frame
     float Seconds() const { return static_cast<float>(gameTicks) / kTicksPerSecond; } // game time
@@ -26,6 +29,7 @@ public:
     std::int64_t RealTicks() const { return realTicks; }
     // Real time in double, exact to the tick: what the services and the sound compare with.
     double RealSeconds() const { return static_cast<double>(realTicks) / kTicksPerSecond; }
+    std::int64_t DeltaTicks() const { return deltaTicks; }
     std::int64_t UnscaledDeltaTicks() const { return unscaledDeltaTicks; }
     int TargetFrameRate() const { return targetFrameRate; }
 

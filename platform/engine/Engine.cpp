@@ -59,7 +59,7 @@ void Engine::LoadSceneNow(int index) {
 
 void Engine::RunFrame(std::int64_t realFrameTicks) {
     time.BeginFrame(realFrameTicks);
-    audio->SetClock(time.RealSeconds());
+    audio->SetClock(time.RealTicks());
 
     // 1. start steps
     scene->RunPendingStarts();
@@ -90,7 +90,7 @@ void Engine::RunFrame(std::int64_t realFrameTicks) {
 
     // 5. routines and delayed calls; service answers arrive here too
     leaderboard->Update(time.RealSeconds());
-    ads->Update(time.RealSeconds());
+    ads->Update(time.RealTicks());
     scheduler.RunDue(time);
 
     // 6. late ticks

@@ -3,7 +3,12 @@
 
 #include <cmath>
 
+#include "platform/core/Time.h"
 #include "platform/scene/Object.h"
+
+float ParticleSystem::Particle::LifeFraction(double lifetime) const {
+    return static_cast<float>(static_cast<double>(ageTicks) / (lifetime * Time::kTicksPerSecond));
+}
 
 void ParticleSystem::OnEnabled() {
     if (playOnAwake && !playing) {
@@ -13,7 +18,7 @@ void ParticleSystem::OnEnabled() {
 
 void ParticleSystem::Play() {
     playing = true;
-    playTime = 0.0f;
+    playTicks = 0;
 }
 
 void ParticleSystem::Stop(bool withChildren, bool clear) {
@@ -32,17 +37,19 @@ void ParticleSystem::Stop(bool withChildren, bool clear) {
     }
 }
 
-void ParticleSystem::Simulate(float dt, float randomUnit) {
+void ParticleSystem::Simulate(std::int64_t deltaTicks, float randomUnit) {
+    const float dt = static_cast<float>(deltaTicks) / Time::kTicksPerSecond;
     for (Particle& p : particles) {
-        p.age += dt;
+        p.ageTicks += deltaTicks;
         p.position += p.velocity * dt;
     }
-    std::erase_if(particles, [this](const Particle& p) { return p.age >= startLifetime; });
+    const std::int64_t lifetimeTicks = Time::ToTicks(startLifetime);
+    std::erase_if(particles, [lifetimeTicks](const Particle& p) { return p.ageTicks >= lifetimeTicks; });
     if (!playing) {
         return;
     }
-    playTime += dt;
-    if (!loop && playTime >= duration) {
+    playTicks += deltaTicks;
+    if (!loop && playTicks >= Time::ToTicks(duration)) {
         playing = false;
         return;
     }
@@ -51,7 +58,7 @@ void ParticleSystem::Simulate(float dt, float randomUnit) {
     while (emitDebt >= 1.0f && particles.size() < 1000) {
         emitDebt -= 1.0f;
         const float angle = randomUnit * 6.2831853f + float(particles.size());
-        particles.push_back({origin, Vector3(std::cos(angle), 0.6f, std::sin(angle)) * startSpeed, 0.0f});
+        particles.push_back({origin, Vector3(std::cos(angle), 0.6f, std::sin(angle)) * startSpeed, 0});
     }
 }
 
@@ -59,7 +66,7 @@ void ParticleSystem::Fields(FieldVisitor& v) {
     v.Field("duration", duration);
     v.Field("loop", loop);
     v.Field("playOnAwake", playOnAwake);
-    v.Limited("startLifetime", startLifetime, 0.0f, kMaxLifetime);
+    v.Limited("startLifetime", startLifetime, 0.0, kMaxLifetime);
     v.Field("startSpeed", startSpeed);
     v.Field("startSize", startSize);
     v.Limited("emissionRate", emissionRate, 0.0f, kMaxEmissionRate);

@@ -51,11 +51,11 @@ void RenderSystem::Frame(Engine& engine) {
     const std::vector<MeshRenderer*> renderers = OnActiveObjects<MeshRenderer>(scene);
     for (TrailRenderer* t : trails) {
         if (t->IsEnabled()) {
-            t->Sample(time.Seconds());
+            t->Sample(time.GameTicks());
         }
     }
     for (ParticleSystem* p : emitters) {
-        p->Simulate(time.DeltaTime(), float(time.FrameCount() % 97) / 97.0f);
+        p->Simulate(time.DeltaTicks(), float(time.FrameCount() % 97) / 97.0f);
     }
 
     Camera* camera = MainCamera(scene);

@@ -47,6 +47,8 @@ public:
     // plain values
     virtual void Field(const char* name, int& value) = 0;
     virtual void Field(const char* name, float& value) = 0;
+    // a duration the scene sets, kept in double so that 0.3 lasts 0.3 s of ticks
+    virtual void Field(const char* name, double& value) = 0;
     virtual void Field(const char* name, bool& value) = 0;
     virtual void Field(const char* name, std::string& value) = 0;
     virtual void Field(const char* name, Vector2& value) = 0;
@@ -69,6 +71,10 @@ public:
         Field(name, value);
     }
     virtual void Limited(const char* name, float& value, float min, float max) {
+        (void)min, (void)max;
+        Field(name, value);
+    }
+    virtual void Limited(const char* name, double& value, double min, double max) {
         (void)min, (void)max;
         Field(name, value);
     }

@@ -7,6 +7,7 @@ class PassiveFieldVisitor : public FieldVisitor {
 public:
     void Field(const char*, int&) override {}
     void Field(const char*, float&) override {}
+    void Field(const char*, double&) override {}
     void Field(const char*, bool&) override {}
     void Field(const char*, std::string&) override {}
     void Field(const char*, Vector2&) override {}

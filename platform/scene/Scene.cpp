@@ -131,11 +131,11 @@ Object& Scene::Instantiate(const Object& original, const Vector3& position, cons
     return created;
 }
 
-void Scene::Destroy(Object& object, float delay) {
+void Scene::Destroy(Object& object, double delay) {
     if (object.isTemplate) {
         return;
     }
-    if (delay > 0.0f) {
+    if (delay > 0.0) {
         engine.GetScheduler().DestroyLater(object.Id(), delay, engine.GetTime(), [this](HandleId id) {
             if (auto* o = dynamic_cast<Object*>(Handled::Resolve(id))) {
                 Destroy(*o);

@@ -34,7 +34,7 @@ public:
     Object& Instantiate(const Object& original, const Vector3& position, const Quaternion& rotation,
                         Object* parent = nullptr);
     // Marks at once; removal happens at the end of the frame, or after `delay` s of game time.
-    void Destroy(Object& object, float delay = 0.0f);
+    void Destroy(Object& object, double delay = 0.0);
     // Keeps a root object alive through scene loads.
     void DontDestroyOnLoad(Object& object);
 

@@ -130,10 +130,22 @@ int SceneBuilder::ReadCount(const json& v, const std::string& path, int max) con
 
 float SceneBuilder::ReadLimited(const json& v, const std::string& path, float min, float max) const {
     const float value = ReadFloat(v, path);
-    if (!(value >= min && value <= max)) {
-        Fail(path, "expected a number from " + Number(min) + " to " + Number(max) + ", got " + v.dump());
-    }
+    CheckRange(value, min, max, v, path);
     return value;
+}
+
+double SceneBuilder::ReadLimitedSeconds(const json& v, const std::string& path, double min, double max) const {
+    const double value = ReadSeconds(v, path);
+    CheckRange(value, min, max, v, path);
+    return value;
+}
+
+// A float widens to double exactly, so both readers refuse the same values they always did.
+void SceneBuilder::CheckRange(double value, double min, double max, const json& v, const std::string& path) const {
+    if (!(value >= min && value <= max)) {
+        Fail(path, "expected a number from " + Number(static_cast<float>(min)) + " to " +
+                       Number(static_cast<float>(max)) + ", got " + v.dump());
+    }
 }
 
 void SceneBuilder::CheckBound(const Vector3& v, float bound, const std::string& path,

@@ -56,6 +56,7 @@ public:
     void ReadMaterial(const json& v, const std::string& path, Material& material) const;
     int ReadCount(const json& v, const std::string& path, int max) const;
     float ReadLimited(const json& v, const std::string& path, float min, float max) const;
+    double ReadLimitedSeconds(const json& v, const std::string& path, double min, double max) const;
     void QueueRef(const json& v, const std::string& path, HandleId& id, bool (*accepts)(Handled*),
                   const char* typeName, bool isObject, bool copied);
 
@@ -82,6 +83,7 @@ private:
                    std::initializer_list<const char*> known) const;
     int ReadLayer(const json& v, const std::string& path) const;
     void CheckBound(const Vector3& v, float bound, const std::string& path, const char* what) const;
+    void CheckRange(double value, double min, double max, const json& v, const std::string& path) const;
     void ReadLayers(const json& layers);
     void ReadIgnoredPairs(const json& pairs);
 

@@ -17,6 +17,11 @@ void SceneJsonReader::Field(const char* name, float& v) {
         v = builder.ReadFloat(*j, At(name));
 }
 
+void SceneJsonReader::Field(const char* name, double& v) {
+    if (const json* j = Take(name))
+        v = builder.ReadSeconds(*j, At(name));
+}
+
 void SceneJsonReader::Field(const char* name, bool& v) {
     if (const json* j = Take(name))
         v = builder.ReadBool(*j, At(name));
@@ -110,5 +115,11 @@ void SceneJsonReader::Count(const char* name, int& v, int max) {
 void SceneJsonReader::Limited(const char* name, float& v, float min, float max) {
     if (const json* j = Take(name)) {
         v = builder.ReadLimited(*j, At(name), min, max);
+    }
+}
+
+void SceneJsonReader::Limited(const char* name, double& v, double min, double max) {
+    if (const json* j = Take(name)) {
+        v = builder.ReadLimitedSeconds(*j, At(name), min, max);
     }
 }

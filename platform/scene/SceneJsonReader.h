@@ -20,6 +20,7 @@ public:
 
     void Field(const char* name, int& v) override;
     void Field(const char* name, float& v) override;
+    void Field(const char* name, double& v) override;
     void Field(const char* name, bool& v) override;
     void Field(const char* name, std::string& v) override;
     void Field(const char* name, Vector2& v) override;
@@ -34,6 +35,7 @@ public:
     void Field(const char* name, Material& v) override;
     void Count(const char* name, int& v, int max) override;
     void Limited(const char* name, float& v, float min, float max) override;
+    void Limited(const char* name, double& v, double min, double max) override;
 
 protected:
     void RefField(const char* name, const RefSlot& slot) override;

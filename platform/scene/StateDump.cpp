@@ -35,6 +35,7 @@ public:
 
     void Field(const char* n, int& v) override { fields[n] = v; }
     void Field(const char* n, float& v) override { fields[n] = v; }
+    void Field(const char* n, double& v) override { fields[n] = v; }
     void Field(const char* n, bool& v) override { fields[n] = v; }
     void Field(const char* n, std::string& v) override { fields[n] = v; }
     void Field(const char* n, Vector2& v) override { fields[n] = json::array({v.x, v.y}); }

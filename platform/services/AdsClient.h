@@ -1,5 +1,6 @@
 // platform/services/AdsClient.h — the advertising client: initialise, placement ready, show.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,8 @@ public:
     // Shows the placement over the game when it is ready; otherwise does nothing. The game does
     // not wait for the outcome.
     virtual void Show(const std::string& placement) = 0;
-    // Called by the engine once per frame with the run's real time (Time::RealTime()).
-    virtual void Update(double realSeconds) = 0;
+    // Called by the engine once per frame with the run's real time (Time::RealTicks()).
+    virtual void Update(std::int64_t realTicks) = 0;
 
     // the full-screen advert, modal while it runs: it takes every press and the back key
     virtual bool OverlayOpen() const = 0;

@@ -1,13 +1,14 @@
 // platform/services/EmbeddedAds.cpp
 #include "platform/services/EmbeddedAds.h"
 
-bool EmbeddedAds::Span::Over(double now) {
+#include "platform/core/Time.h"
+
+bool EmbeddedAds::Span::Over(std::int64_t nowTicks) {
     if (!started) {
         started = true;
-        startedAt = now;
+        startedAt = nowTicks;
     }
-    // Real time comes in whole ticks; a hair of slack keeps 36 frames at 30 fps equal to 1.2 s.
-    return now - startedAt >= length - 1e-9;
+    return nowTicks - startedAt >= lengthTicks;
 }
 
 EmbeddedAds::EmbeddedAds(double adDelay, bool neverReady) : adDelay(adDelay), neverReady(neverReady) {}
@@ -19,7 +20,7 @@ void EmbeddedAds::Initialise(const std::string& id, bool test) {
     // scene load that asks for it; one on screen runs on and the next loads when it closes.
     if (!showing) {
         ready = false;
-        loading = Span{adDelay};
+        loading = Span{Time::ToTicks(adDelay)};
     }
 }
 
@@ -32,16 +33,16 @@ void EmbeddedAds::Show(const std::string& placement) {
         return;
     }
     ready = false;
-    showing = Span{kShowSeconds};
+    showing = Span{Time::ToTicks(kShowSeconds)};
     ++shows;
 }
 
-void EmbeddedAds::Update(double realSeconds) {
-    if (showing && showing->Over(realSeconds)) {
+void EmbeddedAds::Update(std::int64_t realTicks) {
+    if (showing && showing->Over(realTicks)) {
         showing.reset();
-        loading = Span{adDelay};
+        loading = Span{Time::ToTicks(adDelay)};
     }
-    if (loading && !neverReady && loading->Over(realSeconds)) {
+    if (loading && !neverReady && loading->Over(realTicks)) {
         loading.reset();
         ready = true;
     }

@@ -21,7 +21,7 @@ public:
     void Initialise(const std::string& gameId, bool testMode) override;
     bool IsReady(const std::string& placement) const override;
     void Show(const std::string& placement) override;
-    void Update(double realSeconds) override;
+    void Update(std::int64_t realTicks) override;
     bool OverlayOpen() const override { return showing.has_value(); }
     // An advert runs its time: presses and the back key are taken and do nothing.
     void OverlayPress() override {}
@@ -33,12 +33,12 @@ public:
 
 private:
     // A span of real time that starts at the first Update after it was begun, since the calls
-    // that begin one do not know the time.
+    // that begin one do not know the time; it is over in the first Update at or past its end.
     struct Span {
-        double length = 0.0;
+        std::int64_t lengthTicks = 0;
         bool started = false;
-        double startedAt = 0.0;
-        bool Over(double now);
+        std::int64_t startedAt = 0;
+        bool Over(std::int64_t nowTicks);
     };
 
     double adDelay;

@@ -7,7 +7,7 @@ public:
     void Initialise(const std::string&, bool) override {}
     bool IsReady(const std::string&) const override { return false; }
     void Show(const std::string&) override {}
-    void Update(double) override {}
+    void Update(std::int64_t) override {}
     bool OverlayOpen() const override { return false; }
     void OverlayPress() override {}
     void OverlayBack() override {}

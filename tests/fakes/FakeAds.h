@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Time.h"
 #include "platform/services/AdsClient.h"
 
 class FakeAds final : public AdsClient {
@@ -49,21 +50,21 @@ public:
         showingSince.reset();
         showing = true;
     }
-    void Update(double realSeconds) override {
+    void Update(std::int64_t realTicks) override {
         if (waitingForReady) {
             if (!readyAt) {
-                readyAt = realSeconds + *readyAfter;
+                readyAt = realTicks + Time::ToTicks(*readyAfter);
             }
-            if (realSeconds >= *readyAt - 1e-9) {
+            if (realTicks >= *readyAt) {
                 ready = true;
                 waitingForReady = false;
             }
         }
         if (showing) {
             if (!showingSince) {
-                showingSince = realSeconds;
+                showingSince = realTicks;
             }
-            if (realSeconds - *showingSince >= showSeconds - 1e-9) {
+            if (realTicks - *showingSince >= Time::ToTicks(showSeconds)) {
                 showing = false;
             }
         }
@@ -81,7 +82,7 @@ private:
     bool Ready(const std::string& placement) const { return ready && placement == "video"; }
 
     bool waitingForReady = false;
-    std::optional<double> readyAt;
+    std::optional<std::int64_t> readyAt;
     bool showing = false;
-    std::optional<double> showingSince;
+    std::optional<std::int64_t> showingSince;
 };

@@ -2,6 +2,8 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/core/Event.h"
 #include "platform/core/Scheduler.h"
 #include "platform/scene/Behaviour.h"
@@ -60,6 +62,20 @@ TEST_F(Scheduling, GameTimeWaitEndsOnTheExactFrame) {
         ASSERT_EQ(waiter->resumedAt.size(), 1u) << c.seconds;
         EXPECT_EQ(waiter->resumedAt[0] - from, c.frames) << "a wait of " << c.seconds << " s";
     }
+}
+
+// A scene may write a duration as long as a float holds (3e38 s); counted in ticks it would
+// overflow the counter, so it lasts for ever instead, and a wait as far the other way is over.
+TEST_F(Scheduling, ADelayBeyondTheTickCounterNeverEndsAndOneAsFarBackIsOver) {
+    EXPECT_EQ(Time::ToTicks(3e38), Time::kLongestTicks);
+    EXPECT_EQ(Time::ToTicks(-3e38), -Time::kLongestTicks);
+    EXPECT_EQ(Time::ToTicks(std::nan("")), Time::kLongestTicks);
+    EXPECT_EQ(Time::ToTicks(1e12), 600000000000000000) << "still exact below the bound";
+    waiter->StartCoroutine(waiter->WaitGame(3e38));
+    waiter->StartCoroutine(waiter->WaitGame(-3e38));
+    world.Frames(30);
+    ASSERT_EQ(waiter->resumedAt.size(), 1u);
+    EXPECT_EQ(waiter->resumedAt[0] - start, 1);
 }
 
 TEST_F(Scheduling, TimeScaleZeroStopsGameTimeWaitsButNotRealTimeOnes) {

@@ -97,7 +97,7 @@ TEST(FakeAdsTest, IsReadyAsScriptedAndRecordsTheCalls) {
     ads.Initialise("1234567", true);
     std::vector<bool> polls;
     for (int frame = 0; frame <= 45; ++frame) {
-        ads.Update(frame / 30.0);
+        ads.Update(frame * Time::kTicksPerSecond / 30);
         if (frame % 15 == 0) {
             polls.push_back(ads.IsReady("video"));
         }

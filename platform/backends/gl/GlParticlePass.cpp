@@ -45,8 +45,8 @@ int GlParticlePass::Draw(const std::vector<ParticleSystem*>& emitters, const GlV
         const Color start = DrawnColor(ps->startColor);
         for (const ParticleSystem::Particle& p : ps->Particles()) {
             Color c = start;
-            if (ps->colorOverLifetimeEnabled && ps->startLifetime > 0.0f) {
-                const Color over = DrawnColor(ps->colorOverLifetime.Evaluate(p.age / ps->startLifetime));
+            if (ps->colorOverLifetimeEnabled && ps->startLifetime > 0.0) {
+                const Color over = DrawnColor(ps->colorOverLifetime.Evaluate(p.LifeFraction(ps->startLifetime)));
                 c = {c.r * over.r, c.g * over.g, c.b * over.b, c.a * over.a};
             }
             data.insert(data.end(),

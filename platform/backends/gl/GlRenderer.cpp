@@ -150,7 +150,7 @@ void GlRenderer::Draw(Engine& engine, const Camera* camera, const std::vector<Me
         view.cameraPosition = t.Position();
         view.cameraRight = t.Right();
         view.cameraUp = t.Up();
-        view.now = engine.GetTime().Seconds();
+        view.nowTicks = engine.GetTime().GameTicks();
         view.frame = frame;
         const Scene& scene = engine.GetScene();
         drawCalls += p.meshes.Draw(visible, view);

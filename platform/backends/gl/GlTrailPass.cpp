@@ -39,12 +39,12 @@ GlTrailPass::~GlTrailPass() {
 }
 
 void GlTrailPass::Build(const TrailRenderer& trail, const GlView& view, std::vector<float>& out) {
-    if (trail.time <= 0.0f) {
+    if (trail.time <= 0.0) {
         return;
     }
     std::vector<RibbonPoint> points;
     for (const TrailRenderer::Point& p : trail.Points()) {
-        points.push_back({p.position, std::clamp((view.now - p.born) / trail.time, 0.0f, 1.0f)});
+        points.push_back({p.position, trail.LifeFraction(p, view.nowTicks)});
     }
     // the ribbon reaches the object itself, not only its last sample
     const Vector3 head = trail.GetTransform().Position();

@@ -1,5 +1,7 @@
 // platform/backends/gl/GlView.h — what every pass of a frame needs to know about the camera.
 #pragma once
+#include <cstdint>
+
 #include "platform/core/Matrix4.h"
 #include "platform/core/Vector3.h"
 
@@ -8,6 +10,6 @@ struct GlView {
     Vector3 cameraPosition;
     Vector3 cameraRight;
     Vector3 cameraUp;
-    float now = 0.0f;    // game time, for trails
-    long long frame = 0; // for the mesh cache
+    std::int64_t nowTicks = 0; // game time, for trails
+    long long frame = 0;       // for the mesh cache
 };
