@@ -67,6 +67,25 @@ double ReduceQuarterTurns(double x, int& quadrant) {
     return turns - k * kHalfPi;
 }
 
+// sin(x + turns * pi/2): x reduced to within a quarter turn of 0, then the kernel of its quadrant.
+double SinInQuarterTurns(double x, int turns) {
+    if (!std::isfinite(x)) {
+        return kNaN;
+    }
+    int quadrant = 0;
+    const double r = ReduceQuarterTurns(x, quadrant);
+    switch ((quadrant + turns) & 3) {
+    case 0:
+        return SinKernel(r);
+    case 1:
+        return CosKernel(r);
+    case 2:
+        return -SinKernel(r);
+    default:
+        return -CosKernel(r);
+    }
+}
+
 // atan of 0 <= t <= 1: three halvings, atan(t) = 2 atan(t / (1 + sqrt(1 + t^2))), bring t below
 // 0.1, where the series is short.
 double AtanUnit(double t) {
@@ -106,39 +125,12 @@ bool IsInteger(double y) {
 namespace PortableMaths {
 
 double Sin(double x) {
-    if (!std::isfinite(x)) {
-        return kNaN;
-    }
-    int quadrant = 0;
-    const double r = ReduceQuarterTurns(x, quadrant);
-    switch (quadrant) {
-    case 0:
-        return SinKernel(r);
-    case 1:
-        return CosKernel(r);
-    case 2:
-        return -SinKernel(r);
-    default:
-        return -CosKernel(r);
-    }
+    return SinInQuarterTurns(x, 0);
 }
 
+// cos x is sin(x + pi/2): the same reduction, one quadrant on.
 double Cos(double x) {
-    if (!std::isfinite(x)) {
-        return kNaN;
-    }
-    int quadrant = 0;
-    const double r = ReduceQuarterTurns(x, quadrant);
-    switch (quadrant) {
-    case 0:
-        return CosKernel(r);
-    case 1:
-        return -SinKernel(r);
-    case 2:
-        return -CosKernel(r);
-    default:
-        return SinKernel(r);
-    }
+    return SinInQuarterTurns(x, 1);
 }
 
 double Atan2(double y, double x) {

@@ -2,6 +2,7 @@
 #include "platform/scene/SceneBuilder.h"
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -66,22 +67,21 @@ void SceneBuilder::Run(const json& doc) {
     if (doc.contains("ignoreLayerCollisions")) {
         ReadIgnoredPairs(doc["ignoreLayerCollisions"]);
     }
-    if (doc.contains("templates")) {
-        const json& list = RequireArray(doc["templates"], "/templates");
+    // each entry of "templates" and of "objects" is the root of a tree of its own
+    const auto roots = [&](const char* key, const std::function<Object&(const std::string& name)>& create) {
+        if (!doc.contains(key)) {
+            return;
+        }
+        const std::string at = std::string("/") + key;
+        const json& list = RequireArray(doc[key], at);
         for (std::size_t i = 0; i < list.size(); ++i) {
-            const std::string path = "/templates/" + std::to_string(i);
-            Object& root = scene.CreateTemplate(RequireName(list[i], path));
+            const std::string path = at + "/" + std::to_string(i);
+            Object& root = create(RequireName(list[i], path));
             ReadObject(list[i], root, path, root.Path());
         }
-    }
-    if (doc.contains("objects")) {
-        const json& list = RequireArray(doc["objects"], "/objects");
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            const std::string path = "/objects/" + std::to_string(i);
-            Object& root = scene.CreateObject(RequireName(list[i], path));
-            ReadObject(list[i], root, path, root.Path());
-        }
-    }
+    };
+    roots("templates", [&](const std::string& name) -> Object& { return scene.CreateTemplate(name); });
+    roots("objects", [&](const std::string& name) -> Object& { return scene.CreateObject(name); });
     ResolveRefs();
     CheckCopies();
     CheckControls();
@@ -134,14 +134,16 @@ float SceneBuilder::ReadLimited(const json& v, const std::string& path, float mi
     return value;
 }
 
-double SceneBuilder::ReadLimitedSeconds(const json& v, const std::string& path, double min, double max) const {
+double SceneBuilder::ReadLimitedSeconds(const json& v, const std::string& path, double min,
+                                        double max) const {
     const double value = ReadSeconds(v, path);
     CheckRange(value, min, max, v, path);
     return value;
 }
 
 // A float widens to double exactly, so both readers refuse the same values they always did.
-void SceneBuilder::CheckRange(double value, double min, double max, const json& v, const std::string& path) const {
+void SceneBuilder::CheckRange(double value, double min, double max, const json& v,
+                              const std::string& path) const {
     if (!(value >= min && value <= max)) {
         Fail(path, "expected a number from " + Number(static_cast<float>(min)) + " to " +
                        Number(static_cast<float>(max)) + ", got " + v.dump());
@@ -265,22 +267,21 @@ std::vector<AnimationState> SceneBuilder::ReadStates(const json& v, const std::s
                   {"name", "offset", "alpha", "scale", "duration", "bool", "value", "trigger", "next"});
         AnimationState state;
         state.name = ReadString(Require(s, "name", at), at + "/name");
-        if (s.contains("offset"))
-            state.offset = ReadVector2(s["offset"], at + "/offset");
-        if (s.contains("alpha"))
-            state.alpha = ReadFloat(s["alpha"], at + "/alpha");
-        if (s.contains("scale"))
-            state.scale = ReadFloat(s["scale"], at + "/scale");
-        if (s.contains("duration"))
-            state.duration = ReadSeconds(s["duration"], at + "/duration");
-        if (s.contains("bool"))
-            state.boolName = ReadString(s["bool"], at + "/bool");
-        if (s.contains("value"))
-            state.boolValue = ReadBool(s["value"], at + "/value");
-        if (s.contains("trigger"))
-            state.trigger = ReadString(s["trigger"], at + "/trigger");
-        if (s.contains("next"))
-            state.next = ReadString(s["next"], at + "/next");
+        // the rest may be left out, each read by the reader of its kind
+        const auto optional = [&]<class T>(const char* key, T& field,
+                                           T (SceneBuilder::*read)(const json&, const std::string&) const) {
+            if (s.contains(key)) {
+                field = (this->*read)(s[key], at + "/" + key);
+            }
+        };
+        optional("offset", state.offset, &SceneBuilder::ReadVector2);
+        optional("alpha", state.alpha, &SceneBuilder::ReadFloat);
+        optional("scale", state.scale, &SceneBuilder::ReadFloat);
+        optional("duration", state.duration, &SceneBuilder::ReadSeconds);
+        optional("bool", state.boolName, &SceneBuilder::ReadString);
+        optional("value", state.boolValue, &SceneBuilder::ReadBool);
+        optional("trigger", state.trigger, &SceneBuilder::ReadString);
+        optional("next", state.next, &SceneBuilder::ReadString);
         states.push_back(state);
     }
     return states;

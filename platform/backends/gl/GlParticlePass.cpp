@@ -46,7 +46,8 @@ int GlParticlePass::Draw(const std::vector<ParticleSystem*>& emitters, const GlV
         for (const ParticleSystem::Particle& p : ps->Particles()) {
             Color c = start;
             if (ps->colorOverLifetimeEnabled && ps->startLifetime > 0.0) {
-                const Color over = DrawnColor(ps->colorOverLifetime.Evaluate(p.LifeFraction(ps->startLifetime)));
+                const Color over =
+                    DrawnColor(ps->colorOverLifetime.Evaluate(p.LifeFraction(ps->startLifetime)));
                 c = {c.r * over.r, c.g * over.g, c.b * over.b, c.a * over.a};
             }
             data.insert(data.end(),
