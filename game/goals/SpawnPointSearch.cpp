@@ -50,13 +50,17 @@ Vector3 SpawnPointSearch::Find() const {
     const float height = c.y + HalfHeight(prefab);
     Vector3 candidate = c;
     {
-        // nothing moves between the candidates' queries: one sync serves them all
-        const Physics::QueryBatch batch = physics.BatchQueries();
+        // nothing moves between the candidates' queries: one sync serves them all, and the few
+        // colliders that can block are gathered once rather than found again among the debris
+        const Physics::OverlapSet blockers =
+            physics.GatherOverlaps(LayerMask::All(), QueryTriggers::Collide,
+                                   [](const Collider& c) { return IsBlockingTag(c.GetObject().tag); });
+        const float radius = prefab.GetTransform().LocalScale().x;
         for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
             const float z = random.Range(c.z - box->halfDepth, c.z + box->halfDepth);
             const float x = random.Range(c.x - box->halfWidth, c.x + box->halfWidth);
             candidate = {x, c.y, z};
-            if (IsFree(candidate)) {
+            if (HasGroundBelow(candidate) && !blockers.Any(candidate, radius)) {
                 return {x, height, z};
             }
         }
@@ -67,18 +71,8 @@ Vector3 SpawnPointSearch::Find() const {
     return {candidate.x, height, candidate.z};
 }
 
-bool SpawnPointSearch::IsFree(const Vector3& candidate) const {
-    return HasGroundBelow(candidate) && IsUnoccupied(candidate);
-}
-
 bool SpawnPointSearch::HasGroundBelow(const Vector3& candidate) const {
     return physics.Raycast(candidate, Vector3::Down(), kGroundRayLength, ground).has_value();
-}
-
-bool SpawnPointSearch::IsUnoccupied(const Vector3& candidate) const {
-    const float radius = prefab.GetTransform().LocalScale().x;
-    return !physics.AnyOverlap(candidate, radius, LayerMask::All(), QueryTriggers::Collide,
-                               [](const Collider& c) { return IsBlockingTag(c.GetObject().tag); });
 }
 
 bool SpawnPointSearch::IsBlockingTag(std::string_view tag) {

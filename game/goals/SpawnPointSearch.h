@@ -39,9 +39,7 @@ public:
     static float HalfHeight(const Object& prefab);
 
 private:
-    bool IsFree(const Vector3& candidate) const;
     bool HasGroundBelow(const Vector3& candidate) const;
-    bool IsUnoccupied(const Vector3& candidate) const;
 
     const Object& map;
     const Object& prefab;

@@ -63,17 +63,6 @@ Quaternion Quaternion::LookRotation(const Vector3& forward, const Vector3& up) {
     return q.Normalized();
 }
 
-Quaternion Quaternion::operator*(const Quaternion& o) const {
-    return {w * o.x + x * o.w + y * o.z - z * o.y, w * o.y - x * o.z + y * o.w + z * o.x,
-            w * o.z + x * o.y - y * o.x + z * o.w, w * o.w - x * o.x - y * o.y - z * o.z};
-}
-
-Vector3 Quaternion::operator*(const Vector3& v) const {
-    const Vector3 u(x, y, z);
-    const Vector3 t = Vector3::Cross(u, v) * 2.0f;
-    return v + t * w + Vector3::Cross(u, t);
-}
-
 Quaternion Quaternion::Normalized() const {
     const float length = std::sqrt(x * x + y * y + z * z + w * w);
     if (length == 0.0f) {

@@ -19,8 +19,16 @@ struct Quaternion {
     // Turns +Z onto forward with up as near to `up` as it can be.
     static Quaternion LookRotation(const Vector3& forward, const Vector3& up = Vector3::Up());
 
-    Quaternion operator*(const Quaternion& o) const;
-    Vector3 operator*(const Vector3& v) const;
+    // inline: queries and transforms rotate points by the thousand a frame
+    Quaternion operator*(const Quaternion& o) const {
+        return {w * o.x + x * o.w + y * o.z - z * o.y, w * o.y - x * o.z + y * o.w + z * o.x,
+                w * o.z + x * o.y - y * o.x + z * o.w, w * o.w - x * o.x - y * o.y - z * o.z};
+    }
+    Vector3 operator*(const Vector3& v) const {
+        const Vector3 u(x, y, z);
+        const Vector3 t = Vector3::Cross(u, v) * 2.0f;
+        return v + t * w + Vector3::Cross(u, t);
+    }
     Quaternion Inverse() const { return {-x, -y, -z, w}; }
     Quaternion Normalized() const;
     // Degrees in [0, 360), recovered in the same Z-X-Y order.

@@ -28,7 +28,15 @@ bool Physics::HitsTriggers(QueryTriggers triggers) const {
 
 void Physics::BeginBatch() {
     SyncForQuery();
-    ++batchDepth;
+    if (++batchDepth == 1) {
+        backend->HoldStill(true);
+    }
+}
+
+void Physics::EndBatch() {
+    if (--batchDepth == 0) {
+        backend->HoldStill(false);
+    }
 }
 
 void Physics::SyncForQuery() {
@@ -56,6 +64,10 @@ bool Physics::AnyOverlap(const Vector3& centre, float radius, LayerMask mask, Qu
     SyncForQuery();
     return backend->AnyOverlap(centre, radius, mask, HitsTriggers(triggers), counts);
 }
+
+Physics::OverlapSet::OverlapSet(Physics& p, LayerMask mask, QueryTriggers triggers,
+                                std::function<bool(const Collider&)> counts)
+    : batch(p), test(p.backend->GatherOverlaps(mask, p.HitsTriggers(triggers), std::move(counts))) {}
 
 void Physics::IgnoreCollision(Collider& a, Collider& b, bool ignore) {
     backend->IgnoreCollision(a, b, ignore);

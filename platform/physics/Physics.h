@@ -61,7 +61,7 @@ public:
     class QueryBatch {
     public:
         explicit QueryBatch(Physics& p) : physics(p) { physics.BeginBatch(); }
-        ~QueryBatch() { --physics.batchDepth; }
+        ~QueryBatch() { physics.EndBatch(); }
         QueryBatch(const QueryBatch&) = delete;
         QueryBatch& operator=(const QueryBatch&) = delete;
 
@@ -69,6 +69,26 @@ public:
         Physics& physics;
     };
     [[nodiscard]] QueryBatch BatchQueries() { return QueryBatch(*this); }
+
+    // AnyOverlap for many spheres in a row, with the colliders that count gathered once: a search
+    // over thousands of candidates then meets only those, not every body near each sphere. It
+    // holds a batch while it lives, so it answers for the world as it stood when gathered.
+    class OverlapSet {
+    public:
+        bool Any(const Vector3& centre, float radius) const { return test(centre, radius); }
+
+    private:
+        friend class Physics;
+        OverlapSet(Physics& p, LayerMask mask, QueryTriggers triggers,
+                   std::function<bool(const Collider&)> counts);
+
+        QueryBatch batch; // first: the world is synced before anything is gathered
+        std::function<bool(const Vector3&, float)> test;
+    };
+    [[nodiscard]] OverlapSet GatherOverlaps(LayerMask mask, QueryTriggers triggers,
+                                            std::function<bool(const Collider&)> counts) {
+        return OverlapSet(*this, mask, triggers, std::move(counts));
+    }
 
     // The two colliders pass through each other and raise no events (until told otherwise).
     void IgnoreCollision(Collider& a, Collider& b, bool ignore = true);
@@ -92,6 +112,7 @@ private: // the engine's side: the frame loop steps the world, the bodies and co
 
     bool HitsTriggers(QueryTriggers triggers) const;
     void BeginBatch();
+    void EndBatch();
     void SyncForQuery();
 
     std::unique_ptr<PhysicsBackend> backend;

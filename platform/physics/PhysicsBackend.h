@@ -39,6 +39,9 @@ public:
         (void)mask;
         Sync();
     }
+    // From the start to the end of a query batch nothing the simulation holds moves or changes
+    // (what code changes meanwhile waits for the next sync): its queries may keep what they find.
+    virtual void HoldStill(bool still) { (void)still; }
     virtual void Step(float seconds) = 0;
     // The contact events of the steps since the last call, in a stable order.
     virtual std::vector<ContactEvent> TakeEvents() = 0;
@@ -50,4 +53,14 @@ public:
                                                  bool hitTriggers) = 0;
     virtual bool AnyOverlap(const Vector3& centre, float radius, LayerMask mask, bool hitTriggers,
                             const std::function<bool(const Collider&)>& counts) = 0;
+
+    // AnyOverlap for many spheres in a row while nothing changes, with the colliders that count
+    // gathered once (a backend that cannot gather asks AnyOverlap each time).
+    using SphereTest = std::function<bool(const Vector3& centre, float radius)>;
+    virtual SphereTest GatherOverlaps(LayerMask mask, bool hitTriggers,
+                                      std::function<bool(const Collider&)> counts) {
+        return [this, mask, hitTriggers, counts = std::move(counts)](const Vector3& centre, float radius) {
+            return AnyOverlap(centre, radius, mask, hitTriggers, counts);
+        };
+    }
 };

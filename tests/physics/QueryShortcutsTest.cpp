@@ -168,3 +168,82 @@ TEST_F(QueryPaths, ABodyOnTheRaysLayerIsSeenWhereTheStepLeftIt) {
     }
 }
 } // namespace
+
+namespace {
+// A set gathered for many spheres answers every sphere as AnyOverlap does, whether few colliders
+// count (tested one by one) or more than that takes (asked through the broadphase), among a
+// crowd of bodies that do not count.
+class OverlapSets : public PhysicsScene, public ::testing::WithParamInterface<int> {};
+
+TEST_P(OverlapSets, AnswerEverySphereAsAnyOverlapDoes) {
+    const auto goal = [&](const std::string& name, const Vector3& at) -> Object& {
+        Object& o = Make(name, at);
+        o.tag = "Goal";
+        return o;
+    };
+    AddSphere(goal("Sphere", {-4, 0, 0}), 0.7f);
+    AddBox(goal("Trigger", {-1.5f, 0, 0}), {1, 1, 2}, true);
+    Object& turned = goal("Turned", {1.5f, 0, 1});
+    turned.GetTransform().SetRotation(Quaternion::Euler(0, 40, 0));
+    AddBox(turned, {2, 1, 0.5f});
+    Object& twoParts = goal("TwoParts", {4, 0, 0});
+    AddBody(twoParts);
+    AddSphere(twoParts, 0.4f);
+    Object& offset = Make("Offset", {4, 0, 1.2f}, &twoParts);
+    offset.tag = "Goal";
+    AddBox(offset, {0.5f, 0.5f, 0.5f});
+    Object& elsewhere = goal("OtherLayer", {0, 0, -2});
+    elsewhere.layer = 5;
+    AddSphere(elsewhere);
+    for (int i = 0; i < GetParam(); ++i) { // goals far off, enough to leave the one-by-one tests
+        AddSphere(goal("Far" + std::to_string(i), {float(i), 0, 40}));
+    }
+    for (int i = 0; i < 80; ++i) { // bodies that do not count, all over the spheres' ground
+        Rigidbody& debris =
+            Ball("Debris" + std::to_string(i), {float(i % 16) * 0.8f - 6, 0, float(i / 16) - 2});
+        debris.GetObject().GetTransform().SetLocalScale(Vector3::One() * 0.3f);
+    }
+    world.Frame();
+    const auto goals = [](const Collider& c) { return c.GetObject().tag == "Goal"; };
+    for (const QueryTriggers triggers : {QueryTriggers::Collide, QueryTriggers::Ignore}) {
+        for (const LayerMask mask : {LayerMask::All(), LayerMask::Only(0)}) {
+            const Physics::OverlapSet set = physics.GatherOverlaps(mask, triggers, goals);
+            int met = 0;
+            for (float x = -6; x <= 6; x += 0.25f) {
+                for (float z = -3; z <= 3; z += 0.25f) {
+                    for (const float radius : {0.05f, 0.6f}) {
+                        const bool expected = physics.AnyOverlap({x, 0, z}, radius, mask, triggers, goals);
+                        ASSERT_EQ(set.Any({x, 0, z}, radius), expected)
+                            << "at " << x << ", " << z << " radius " << radius << " mask " << mask.bits
+                            << (triggers == QueryTriggers::Collide ? " with" : " without") << " triggers";
+                        met += expected ? 1 : 0;
+                    }
+                }
+            }
+            EXPECT_GT(met, 100);
+            EXPECT_FALSE(set.Any({0, 0, 0}, -1.0f));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Counting, OverlapSets, ::testing::Values(0, 60),
+                         [](const auto& info) { return info.param == 0 ? "AFew" : "TooManyForOneByOne"; });
+
+// Leaving takes effect at once, batch or not: a set or a ray in a batch no longer meets a collider
+// switched off meanwhile (and touches nothing of it).
+TEST_F(QueryBatches, MissAColliderThatLeftWhileTheyLived) {
+    Object& goal = Make("Goal", {0, 0, 0});
+    goal.tag = "Goal";
+    goal.layer = 3;
+    AddBox(goal);
+    world.Frame();
+    const Physics::OverlapSet set =
+        physics.GatherOverlaps(LayerMask::All(), QueryTriggers::Collide,
+                               [](const Collider& c) { return c.GetObject().tag == "Goal"; });
+    EXPECT_TRUE(set.Any({0, 0, 0}, 0.1f));
+    EXPECT_TRUE(physics.Raycast({0, 5, 0}, Vector3::Down(), 10, LayerMask::Only(3)).has_value());
+    goal.SetActive(false);
+    EXPECT_FALSE(set.Any({0, 0, 0}, 0.1f));
+    EXPECT_FALSE(physics.Raycast({0, 5, 0}, Vector3::Down(), 10, LayerMask::Only(3)).has_value());
+}
+} // namespace

@@ -23,12 +23,6 @@ struct ProxyCollector final : btBroadphaseRayCallback {
 };
 } // namespace
 
-struct BulletQueries::Candidate {
-    ColliderState* collider;
-    Vector3 centre;
-    Quaternion rotation;
-};
-
 void BulletQueries::Candidates(const std::vector<const btCollisionObject*>& objects, LayerMask mask,
                                bool hitTriggers, std::vector<Candidate>& out) const {
     for (const btCollisionObject* object : objects) {
@@ -65,10 +59,76 @@ const std::array<std::vector<ColliderState*>, 32>& BulletQueries::CollidersByLay
     return byLayer;
 }
 
+namespace {
+// The box the broadphase keeps for a collider: its body's for a part, its own otherwise.
+const btBroadphaseProxy* ProxyOf(const ColliderState& c) {
+    const btCollisionObject* object = c.role == ColliderState::Role::Part
+                                          ? static_cast<const btCollisionObject*>(c.body->body.get())
+                                          : c.object.get();
+    return object ? object->getBroadphaseHandle() : nullptr;
+}
+} // namespace
+
+bool BulletQueries::Place(ColliderState& c, bool hitTriggers, Candidate& out) {
+    if (c.role == ColliderState::Role::Part) {
+        const btRigidBody* body = c.body ? c.body->body.get() : nullptr;
+        if (body && body->getBroadphaseHandle()) {
+            const btTransform world = body->getWorldTransform() * c.local;
+            out = {&c, FromBullet(world.getOrigin()), FromBullet(world.getRotation())};
+            return true;
+        }
+    } else if (c.object && c.object->getBroadphaseHandle() && (hitTriggers || !c.trigger)) {
+        const btTransform& pose = c.object->getWorldTransform();
+        out = {&c, FromBullet(pose.getOrigin()), FromBullet(pose.getRotation())};
+        return true;
+    }
+    return false;
+}
+
+const std::vector<BulletQueries::Kept>* BulletQueries::KeptFor(LayerMask mask, bool hitTriggers) {
+    for (const KeptLayers& k : kept) {
+        if (k.mask == mask && k.hitTriggers == hitTriggers) {
+            return k.tooMany ? nullptr : &k.colliders;
+        }
+    }
+    const auto& layers = CollidersByLayer();
+    std::size_t count = 0;
+    for (std::uint32_t bits = mask.bits; bits != 0; bits &= bits - 1) {
+        count += layers[std::size_t(std::countr_zero(bits))].size();
+    }
+    KeptLayers& k = kept.emplace_back(KeptLayers{mask, hitTriggers, count > kDirectQueryLimit, {}});
+    if (k.tooMany) {
+        return nullptr;
+    }
+    for (std::uint32_t bits = mask.bits; bits != 0; bits &= bits - 1) {
+        for (ColliderState* c : layers[std::size_t(std::countr_zero(bits))]) {
+            const btBroadphaseProxy* proxy = ProxyOf(*c);
+            Candidate placed{};
+            if (proxy && Place(*c, hitTriggers, placed)) {
+                k.colliders.push_back({proxy->m_aabbMin, proxy->m_aabbMax, placed});
+            }
+        }
+    }
+    return &k.colliders;
+}
+
+template <class Reaches>
 bool BulletQueries::DirectCandidates(LayerMask mask, bool hitTriggers, const btVector3& low,
-                                     const btVector3& high,
-                                     const std::function<bool(const btBroadphaseProxy&)>& reaches,
+                                     const btVector3& high, const Reaches& reaches,
                                      std::vector<Candidate>& out) {
+    if (still) {
+        // nothing moves while the batch lives: the layers' colliders were placed once
+        const std::vector<Kept>* colliders = KeptFor(mask, hitTriggers);
+        if (!colliders) {
+            return false;
+        }
+        for (const Kept& k : *colliders) {
+            if (TestAabbAgainstAabb2(k.low, k.high, low, high) && reaches(k.low, k.high)) {
+                out.push_back(k.placed);
+            }
+        }
+        return true;
+    }
     const auto& layers = CollidersByLayer();
     std::size_t count = 0;
     for (std::uint32_t bits = mask.bits; bits != 0; bits &= bits - 1) {
@@ -80,23 +140,11 @@ bool BulletQueries::DirectCandidates(LayerMask mask, bool hitTriggers, const btV
     for (std::uint32_t bits = mask.bits; bits != 0; bits &= bits - 1) {
         for (ColliderState* c : layers[std::size_t(std::countr_zero(bits))]) {
             // the box the broadphase keeps for it must reach the query's, as there
-            const btCollisionObject* object = c->role == ColliderState::Role::Part
-                                                  ? static_cast<const btCollisionObject*>(c->body->body.get())
-                                                  : c->object.get();
-            const btBroadphaseProxy* proxy = object ? object->getBroadphaseHandle() : nullptr;
-            if (!proxy || !TestAabbAgainstAabb2(proxy->m_aabbMin, proxy->m_aabbMax, low, high) ||
-                !reaches(*proxy)) {
-                continue;
-            }
-            if (c->role == ColliderState::Role::Part) {
-                const btRigidBody* body = c->body ? c->body->body.get() : nullptr;
-                if (body && body->getBroadphaseHandle()) {
-                    const btTransform world = body->getWorldTransform() * c->local;
-                    out.push_back({c, FromBullet(world.getOrigin()), FromBullet(world.getRotation())});
-                }
-            } else if (c->object && c->object->getBroadphaseHandle() && (hitTriggers || !c->trigger)) {
-                const btTransform& pose = c->object->getWorldTransform();
-                out.push_back({c, FromBullet(pose.getOrigin()), FromBullet(pose.getRotation())});
+            const btBroadphaseProxy* proxy = ProxyOf(*c);
+            Candidate placed{};
+            if (proxy && TestAabbAgainstAabb2(proxy->m_aabbMin, proxy->m_aabbMax, low, high) &&
+                reaches(proxy->m_aabbMin, proxy->m_aabbMax) && Place(*c, hitTriggers, placed)) {
+                out.push_back(placed);
             }
         }
     }
@@ -120,14 +168,16 @@ std::optional<RaycastHit> BulletQueries::Raycast(const Vector3& origin, const Ve
 
     // A ray for a few layers (the ground) tests their colliders straight away: walking the
     // broadphase trees past hundreds of debris boxes costs more than a few exact tests.
-    std::vector<Candidate> candidates;
+    std::vector<Candidate>& candidates = rayCandidates;
+    candidates.clear();
     const btVector3 from = ToBullet(origin);
     const btVector3 to = ToBullet(origin + unit * length);
     btVector3 rayLow = from;
     btVector3 rayHigh = from;
     rayLow.setMin(to);
     rayHigh.setMax(to);
-    std::vector<const btCollisionObject*> objects;
+    std::vector<const btCollisionObject*>& objects = rayObjects;
+    objects.clear();
     ProxyCollector collector(objects);
     for (int i = 0; i < 3; ++i) {
         const float d = i == 0 ? unit.x : i == 1 ? unit.y : unit.z;
@@ -136,8 +186,8 @@ std::optional<RaycastHit> BulletQueries::Raycast(const Vector3& origin, const Ve
     }
     collector.m_lambda_max = length;
     // the broadphase's own test of a box against the ray
-    const auto reaches = [&](const btBroadphaseProxy& proxy) {
-        const btVector3 bounds[2] = {proxy.m_aabbMin, proxy.m_aabbMax};
+    const auto reaches = [&](const btVector3& boxLow, const btVector3& boxHigh) {
+        const btVector3 bounds[2] = {boxLow, boxHigh};
         btScalar enters = 0;
         return btRayAabb2(from, collector.m_rayDirectionInverse, collector.m_signs, bounds, enters, 0,
                           length);
@@ -216,4 +266,57 @@ bool BulletQueries::AnyOverlap(const Vector3& centre, float radius, LayerMask ma
         }
     }
     return false;
+}
+
+namespace {
+// A collider AnyOverlap would count, as the broadphase keeps it and as it stands.
+struct Counted {
+    const ColliderState* collider;
+    const btDbvtProxy* proxy;
+    Vector3 centre;
+    Quaternion rotation;
+};
+} // namespace
+
+PhysicsBackend::SphereTest BulletQueries::GatherOverlaps(LayerMask mask, bool hitTriggers,
+                                                         std::function<bool(const Collider&)> counts) {
+    const auto askEachTime = [this, mask, hitTriggers, counts](const Vector3& centre, float radius) {
+        return AnyOverlap(centre, radius, mask, hitTriggers, counts);
+    };
+    std::vector<Counted> counted;
+    for (const ColliderState* c : colliders) {
+        const bool part = c->role == ColliderState::Role::Part;
+        const btBroadphaseProxy* proxy = c->role == ColliderState::Role::Out ? nullptr : ProxyOf(*c);
+        if (!proxy || !mask.Contains(c->layer) || (!part && !hitTriggers && c->trigger) ||
+            !counts(c->owner)) {
+            continue;
+        }
+        if (counted.size() == kDirectQueryLimit) {
+            return askEachTime; // too many to test one by one: the broadphase sorts them better
+        }
+        const btTransform& at =
+            static_cast<const btCollisionObject*>(proxy->m_clientObject)->getWorldTransform();
+        const btTransform pose = part ? at * c->local : at;
+        counted.push_back({c, static_cast<const btDbvtProxy*>(proxy), FromBullet(pose.getOrigin()),
+                           FromBullet(pose.getRotation())});
+    }
+    return [this, gathered = membership, counted = std::move(counted), askEachTime](const Vector3& centre,
+                                                                                    float radius) {
+        if (membership != gathered) {
+            return askEachTime(centre, radius); // a collider left meanwhile: what was gathered may be gone
+        }
+        if (!(radius >= 0.0f)) {
+            return false;
+        }
+        // the box the broadphase's own walk tests each of them against
+        const Vector3 reach = Vector3::One() * radius;
+        const btDbvtVolume bounds = btDbvtVolume::FromMM(ToBullet(centre - reach), ToBullet(centre + reach));
+        for (const Counted& c : counted) {
+            if (Intersect(c.proxy->leaf->volume, bounds) &&
+                c.collider->shape.OverlapsSphere(c.centre, c.rotation, centre, radius)) {
+                return true;
+            }
+        }
+        return false;
+    };
 }

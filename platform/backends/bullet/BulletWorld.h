@@ -40,6 +40,7 @@ public:
     bool IsIgnored(const Collider& a, const Collider& b) const override { return rules.IsIgnored(a, b); }
     void Sync() override;
     void SyncForRay(LayerMask mask) override;
+    void HoldStill(bool still) override { queries.HoldStill(still); }
     void Step(float seconds) override;
     std::vector<ContactEvent> TakeEvents() override { return contacts.TakeEvents(); }
     std::optional<RaycastHit> Raycast(const Vector3& origin, const Vector3& direction, float maxDistance,
@@ -53,6 +54,10 @@ public:
     bool AnyOverlap(const Vector3& centre, float radius, LayerMask mask, bool hitTriggers,
                     const std::function<bool(const Collider&)>& counts) override {
         return queries.AnyOverlap(centre, radius, mask, hitTriggers, counts);
+    }
+    SphereTest GatherOverlaps(LayerMask mask, bool hitTriggers,
+                              std::function<bool(const Collider&)> counts) override {
+        return queries.GatherOverlaps(mask, hitTriggers, std::move(counts));
     }
 
     // bodies and colliders, from their states; joining takes effect at the next sync, leaving
