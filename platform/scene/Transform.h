@@ -50,6 +50,10 @@ public:
     Vector3 TransformDirection(const Vector3& d) const { return Rotation() * d; }
     Vector3 InverseTransformPoint(const Vector3& p) const { return WorldToLocalMatrix().MultiplyPoint3x4(p); }
 
+    // Whether the world pose is the local pose: every ancestor stands at the origin, unturned
+    // and unscaled.
+    bool WorldIsLocal() const { return PosedParent() == nullptr; }
+
     // Counts every change of this pose; the physics layer compares it to see what code moved.
     unsigned long long ChangeCount() const { return changeCount; }
     // Counts every change of any pose in the process: while it stands still, nothing moved.

@@ -259,6 +259,64 @@ TEST_F(Contacts, LayerMatrixKeepsLayersApartForSolidsAndTriggers) {
     EXPECT_EQ(kite.Position().y, 1.0f);
 }
 
+// Bullet turns a pair down by the layers' groups and masks the objects were added with, before
+// the rest of the rules is asked: a change of layer or of the matrix after joining must reach it.
+struct LayerChangeCase {
+    const char* name;
+    friend void PrintTo(const LayerChangeCase& c, std::ostream* os) { *os << c.name; }
+    std::function<void(PhysicsScene&, Object& ball)> before; // before the first step
+    std::function<void(PhysicsScene&, Object& ball)> change; // once the ball has fallen a little
+    bool lands;
+};
+
+class LayerChanges : public PhysicsScene, public ::testing::WithParamInterface<LayerChangeCase> {};
+
+TEST_P(LayerChanges, ReachThePairsBulletLooksAt) {
+    Object& ground = Ground();
+    ground.layer = 9;
+    Rigidbody& ball = Ball("Ball", {0, 2, 0}, 1.0f, true);
+    GetParam().before(*this, ball.GetObject());
+    Steps(10);
+    ASSERT_GT(ball.Position().y, 1.0f) << "still above the ground when the change comes";
+    GetParam().change(*this, ball.GetObject());
+    world.Seconds(1.5);
+    if (GetParam().lands) {
+        EXPECT_NEAR(ball.Position().y, 0.5f, 0.02f);
+        EXPECT_EQ(ContactsOf(ground).entries, Strings{"collision:Ball"});
+    } else {
+        EXPECT_LT(ball.Position().y, -1.0f);
+        EXPECT_TRUE(ContactsOf(ground).entries.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Contacts, LayerChanges,
+    ::testing::Values(
+        LayerChangeCase{"MatrixTurnedOnForAJoinedPair",
+                        [](PhysicsScene& s, Object& ball) {
+                            ball.layer = 8;
+                            s.physics.SetLayerCollision(8, 9, false);
+                        },
+                        [](PhysicsScene& s, Object&) { s.physics.SetLayerCollision(8, 9, true); }, true},
+        LayerChangeCase{"MatrixTurnedOffForAJoinedPair", [](PhysicsScene&, Object& ball) { ball.layer = 8; },
+                        [](PhysicsScene& s, Object&) { s.physics.SetLayerCollision(8, 9, false); }, false},
+        LayerChangeCase{"BodyMovedOntoALayerTheGroundMeets",
+                        [](PhysicsScene& s, Object& ball) {
+                            ball.layer = 8;
+                            s.physics.SetLayerCollision(8, 9, false);
+                        },
+                        [](PhysicsScene&, Object& ball) { ball.layer = 7; }, true},
+        LayerChangeCase{"BodyMovedOntoALayerTheGroundIgnores",
+                        [](PhysicsScene& s, Object&) { s.physics.SetLayerCollision(8, 9, false); },
+                        [](PhysicsScene&, Object& ball) { ball.layer = 8; }, false},
+        LayerChangeCase{"GroundMovedOntoALayerTheBodyMeets",
+                        [](PhysicsScene& s, Object& ball) {
+                            ball.layer = 8;
+                            s.physics.SetLayerCollision(8, 9, false);
+                        },
+                        [](PhysicsScene& s, Object&) { s.world.Get("Ground").layer = 3; }, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Destroys its own object, or switches the other side's collider off, when told of a contact.
 class Reactor : public Behaviour {
 public:

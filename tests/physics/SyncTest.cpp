@@ -1,6 +1,7 @@
 // Transforms and the simulation: code's moves (own or an ancestor's, turns, re-parenting, scale)
 // reach the bodies before the next step; only simulated bodies are written back; equal runs
 // give equal results to the last bit.
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <stdexcept>
@@ -138,6 +139,83 @@ TEST_F(Sync, BodyWhoseOnlyColliderIsOffMeetsNothing) {
     EXPECT_EQ(ghost.Position(), Vector3::Zero());
     EXPECT_NEAR(ball.Velocity().x, 6.0f, 1e-5f);
 }
+
+// After a step the write-back moves each body's transform; what hangs below a body, or what
+// code did to its parents, must still reach the simulation before the next query or step.
+struct CarriedCase {
+    const char* name;
+    friend void PrintTo(const CarriedCase& c, std::ostream* os) { *os << c.name; }
+    // builds a body flying along x from the origin and what it carries; returns the collider the
+    // queries must find, at the carried object's pose as its transform has it
+    std::function<Collider&(PhysicsScene&, Rigidbody& flyer)> build;
+    std::function<void(PhysicsScene&, Rigidbody& flyer)> midway = [](PhysicsScene&, Rigidbody&) {};
+};
+
+class Carried : public PhysicsScene, public ::testing::WithParamInterface<CarriedCase> {};
+
+TEST_P(Carried, IsWhereItsTransformSaysAfterEveryStep) {
+    Object& holder = Make("Holder", {0, 0, 0});
+    Object& flyer = Make("Flyer", {0, 0, 0}, &holder);
+    AddSphere(flyer);
+    Rigidbody& rb = AddBody(flyer);
+    rb.SetVelocity({10, 0, 0});
+    Collider& carried = GetParam().build(*this, rb);
+    Vector3 midway;
+    for (int step = 0; step < 20; ++step) {
+        if (step == 10) {
+            GetParam().midway(*this, rb);
+            midway = flyer.GetTransform().Position();
+        }
+        Step();
+        const Vector3 at = carried.GetTransform().Position();
+        const std::vector<Collider*> found = physics.OverlapSphere(
+            at, 0.05f, LayerMask::Only(carried.GetObject().layer), QueryTriggers::Collide);
+        EXPECT_NE(std::find(found.begin(), found.end(), &carried), found.end())
+            << "step " << step << " at " << at.x << " " << at.y << " " << at.z;
+    }
+    EXPECT_NEAR(Vector3::Distance(flyer.GetTransform().Position(), midway), 10 * 10 * 0.02f, 1e-3f)
+        << "it flew on";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sync, Carried,
+    ::testing::Values(CarriedCase{"TheBodyItself",
+                                  [](PhysicsScene&, Rigidbody& flyer) -> Collider& {
+                                      return *flyer.GetComponent<Collider>();
+                                  }},
+                      CarriedCase{"ATriggerOnItsOwnObject",
+                                  [](PhysicsScene& s, Rigidbody& flyer) -> Collider& {
+                                      return s.AddBox(flyer.GetObject(), {0.2f, 0.2f, 0.2f}, true);
+                                  }},
+                      CarriedCase{"AChildOnAnotherLayer",
+                                  [](PhysicsScene& s, Rigidbody& flyer) -> Collider& {
+                                      Object& flag = s.Make("Flag", {0, 3, 0}, &flyer.GetObject());
+                                      flag.layer = 5;
+                                      return s.AddBox(flag);
+                                  }},
+                      CarriedCase{"AKinematicBodyBelowIt",
+                                  [](PhysicsScene& s, Rigidbody& flyer) -> Collider& {
+                                      Object& rider = s.Make("Rider", {0, 3, 0}, &flyer.GetObject());
+                                      rider.layer = 5;
+                                      s.AddBody(rider).isKinematic = true;
+                                      return s.AddBox(rider);
+                                  }},
+                      CarriedCase{"ItselfWhenCodeMovesItsParentMidway",
+                                  [](PhysicsScene&, Rigidbody& flyer) -> Collider& {
+                                      return *flyer.GetComponent<Collider>();
+                                  },
+                                  [](PhysicsScene& s, Rigidbody&) {
+                                      s.world.Get("Holder").GetTransform().SetPosition({0, 4, 2});
+                                  }},
+                      CarriedCase{"ItselfWhenCodeTurnsItsParentMidway",
+                                  [](PhysicsScene&, Rigidbody& flyer) -> Collider& {
+                                      return *flyer.GetComponent<Collider>();
+                                  },
+                                  [](PhysicsScene& s, Rigidbody&) {
+                                      s.world.Get("Holder").GetTransform().SetRotation(
+                                          Quaternion::Euler(0, 90, 0));
+                                  }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A busy little world: boxes tumbling onto the ground and each other, a kinematic sweeper, a
 // trigger, an explosion half-way. Returns every pose, to compare bits.

@@ -75,10 +75,13 @@ public:
     btEmptyShape empty;                        // when there are no parts
     bool compoundShape = false;                // contact indices name compound children
     std::vector<ColliderState*> parts;         // in creation order
+    int carried = 0;                           // standalone colliders it carries along
+    bool bodiesBelow = false;                  // another body may hang below it (never cleared while joined)
     bool shapeDirty = true;
 
     // what the simulation was last given (or wrote back)
     PoseStamp stamp;
+    bool worldIsLocal = false; // when the stamp was recorded: no ancestor moved, turned or scaled it
     btTransform pose = btTransform::getIdentity();
     Vector3 scale;
     int layer = 0;

@@ -67,6 +67,10 @@ void BulletPairRules::Forget(const Collider& collider) {
 }
 
 bool BulletPairRules::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
+    // flying debris meets other debris in the tree at every step: the matrix turns it down first
+    if ((p0->m_collisionFilterGroup & p1->m_collisionFilterMask) == 0) {
+        return false;
+    }
     return PairAllowed(*static_cast<const btCollisionObject*>(p0->m_clientObject),
                        *static_cast<const btCollisionObject*>(p1->m_clientObject));
 }

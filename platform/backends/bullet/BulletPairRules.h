@@ -17,6 +17,11 @@ public:
 
     void SetLayerCollision(int layerA, int layerB, bool collide);
     bool LayersCollide(int layerA, int layerB) const { return (matrix[layerA] >> layerB) & 1u; }
+    // A layer's Bullet filter group and mask: a proxy added with them is turned down by the
+    // matrix in two instructions, before the rest of the rules is asked. Objects are added
+    // again whenever their layer or the matrix changes, so these stay current.
+    static int Group(int layer) { return int(1u << layer); }
+    int Mask(int layer) const { return int(matrix[layer]); }
     void IgnoreCollision(const Collider& a, const Collider& b, bool ignore);
     bool IsIgnored(const Collider& a, const Collider& b) const;
     void Forget(const Collider& collider); // it is about to be freed

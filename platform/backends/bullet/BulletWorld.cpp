@@ -19,9 +19,6 @@
 #include "platform/scene/Object.h"
 
 namespace {
-// Every object is in every group: the pair rules live in the filter callback.
-constexpr int kAllGroups = -1;
-
 // Bullet scales velocity by (1 - damping)^dt each step; the game's drag scales it by
 // 1 / (1 + drag * dt). With the fixed step one is the other.
 float DragToDamping(float drag) {
@@ -39,10 +36,10 @@ bool ChildPairAllowed(const btCollisionShape* a, const btCollisionShape* b) {
     return !ca || !cb || !ca->world.IsIgnored(ca->owner, cb->owner);
 }
 
-// The solver count a body asks for: the larger of its position and velocity counts.
+// The solver count a body asks for: the larger of its position and velocity counts, kept on its
+// collision object (see ApplySettings); anything else asks for one.
 int IterationsOf(const btCollisionObject& object) {
-    const BodyState* b = BodyState::Of(object);
-    return b ? std::max({1, b->applied.solverIterations, b->applied.solverVelocityIterations}) : 1;
+    return std::max(1, object.getUserIndex2());
 }
 
 template <class T> void Erase(std::vector<T*>& list, T* item) {
@@ -84,6 +81,7 @@ void BulletWorld::Join(BodyState& b) {
         return;
     }
     b.joined = true;
+    b.bodiesBelow = false; // looked for at the next sync
     b.shapeDirty = true;
     b.stamp.Invalidate();
     b.layer = b.owner.GetObject().layer;
@@ -146,13 +144,26 @@ void BulletWorld::Leave(ColliderState& c) {
 // old layer leave its shape).
 void BulletWorld::MarkBelowJoinedBodies() {
     std::vector<Collider*> below;
-    for (const BodyState* b : std::exchange(joinedBodies, {})) {
+    std::vector<Rigidbody*> bodiesBelow;
+    for (BodyState* b : std::exchange(joinedBodies, {})) {
         below.clear();
         b->owner.GetObject().GetComponentsInChildren(below, true);
         for (const Collider* collider : below) {
             if (auto* c = static_cast<ColliderState*>(collider->State()); c && c->joined) {
                 c->recheck = true;
             }
+        }
+        bodiesBelow.clear();
+        b->owner.GetObject().GetComponentsInChildren(bodiesBelow, true);
+        b->bodiesBelow = bodiesBelow.size() > 1; // itself among them
+    }
+}
+
+// A body below another moves with it when that one is written back; the one above is told.
+void BulletWorld::NoteBodiesAbove(const Object& o) {
+    for (const Object* above = o.Parent(); above; above = above->Parent()) {
+        if (const Rigidbody* rb = above->GetComponent<Rigidbody>(); rb && rb->State()) {
+            static_cast<BodyState*>(rb->State())->bodiesBelow = true;
         }
     }
 }
@@ -234,6 +245,9 @@ void BulletWorld::Detach(ColliderState& c) {
     } else if (c.role == ColliderState::Role::Standalone && c.object && c.object->getBroadphaseHandle()) {
         dynamics->removeCollisionObject(c.object.get());
     }
+    if (c.role == ColliderState::Role::Standalone && c.body) {
+        --c.body->carried;
+    }
     c.role = ColliderState::Role::Out;
     c.body = nullptr;
     c.stamp.Invalidate();
@@ -256,6 +270,9 @@ void BulletWorld::AttachPart(ColliderState& c, BodyState& b) {
 void BulletWorld::AttachStandalone(ColliderState& c, BodyState* carrier) {
     c.role = ColliderState::Role::Standalone;
     c.body = carrier;
+    if (carrier) {
+        ++carrier->carried;
+    }
     queries.LayersChanged();
     c.trigger = c.owner.isTrigger;
     if (!c.object) {
@@ -275,7 +292,7 @@ void BulletWorld::AttachStandalone(ColliderState& c, BodyState* carrier) {
     c.object->setWorldTransform(pose);
     c.object->setInterpolationWorldTransform(pose);
     c.stamp.Record(c.owner.GetObject());
-    dynamics->addCollisionObject(c.object.get(), kAllGroups, kAllGroups);
+    AddToWorld(c);
 }
 
 void BulletWorld::SetStandaloneFlags(ColliderState& c) {
@@ -319,7 +336,7 @@ void BulletWorld::Refilter(BodyState& b) {
 void BulletWorld::Refilter(ColliderState& c) {
     if (c.role == ColliderState::Role::Standalone && c.object && c.object->getBroadphaseHandle()) {
         dynamics->removeCollisionObject(c.object.get());
-        dynamics->addCollisionObject(c.object.get(), kAllGroups, kAllGroups);
+        AddToWorld(c);
     } else if (c.role == ColliderState::Role::Part) {
         Refilter(*c.body);
     }
@@ -335,8 +352,12 @@ void BulletWorld::Refilter(const Collider& collider) {
 
 void BulletWorld::AddToWorld(BodyState& b) {
     if (b.body && !b.body->getBroadphaseHandle()) {
-        dynamics->addRigidBody(b.body.get(), kAllGroups, kAllGroups);
+        dynamics->addRigidBody(b.body.get(), BulletPairRules::Group(b.layer), rules.Mask(b.layer));
     }
+}
+
+void BulletWorld::AddToWorld(ColliderState& c) {
+    dynamics->addCollisionObject(c.object.get(), BulletPairRules::Group(c.layer), rules.Mask(c.layer));
 }
 
 void BulletWorld::RemoveFromWorld(BodyState& b) {
@@ -393,6 +414,7 @@ void BulletWorld::ApplySettings(BodyState& b) {
     body->forceActivationState(s.canSleep ? ACTIVE_TAG : DISABLE_DEACTIVATION);
     body->setDeactivationTime(0.0f);
     body->setSleepingThresholds(BulletSettings::Game().sleepingSpeed, BulletSettings::Game().sleepingTurn);
+    body->setUserIndex2(std::max(s.solverIterations, s.solverVelocityIterations));
     iterationsDirty = true;
     if (refilter) {
         AddToWorld(b);
@@ -418,6 +440,8 @@ void BulletWorld::SyncBody(BodyState& b, bool posesMoved) {
         b.body->setWorldTransform(b.pose);
         b.body->setInterpolationWorldTransform(b.pose);
         b.stamp.Record(o);
+        b.worldIsLocal = t.WorldIsLocal();
+        NoteBodiesAbove(o);
         b.shapeDirty = true;
     }
     if (!(BodySettings::Of(rb) == b.applied)) {
@@ -441,6 +465,8 @@ void BulletWorld::SyncBody(BodyState& b, bool posesMoved) {
             moved = true;
         }
         b.stamp.Record(o);
+        b.worldIsLocal = t.WorldIsLocal();
+        NoteBodiesAbove(o);
     }
     for (const ColliderState* p : b.parts) {
         if (b.shapeDirty) {
@@ -522,7 +548,7 @@ void BulletWorld::UpdateIterations() {
     dynamics->getSolverInfo().m_numIterations = std::max(iterations, 1);
 }
 
-void BulletWorld::WriteBack(BodyState& b) {
+void BulletWorld::WriteBack(BodyState& b, bool& settled) {
     btRigidBody* body = b.body.get();
     if (!body || b.applied.isKinematic) {
         return;
@@ -538,9 +564,20 @@ void BulletWorld::WriteBack(BodyState& b) {
     b.pose = now;
     Object& o = b.owner.GetObject();
     Transform& t = o.GetTransform();
-    t.SetPosition(FromBullet(now.getOrigin()));
-    t.SetRotation(FromBullet(now.getRotation()));
+    const Vector3 position = FromBullet(now.getOrigin());
+    const Quaternion rotation = FromBullet(now.getRotation());
+    if (settled && b.worldIsLocal) {
+        // the chain above is as its stamp recorded it: world pose and local pose are one
+        t.SetLocalPosition(position);
+        t.SetLocalRotation(rotation);
+    } else {
+        t.SetPosition(position);
+        t.SetRotation(rotation);
+    }
     b.stamp.RecordOwn(o); // nothing else on the chain moved during the step
+    if (b.carried > 0 || b.bodiesBelow) {
+        settled = false; // what it carries moved too: the next sync must look
+    }
 }
 
 // --- standalone colliders -----------------------------------------------------------------------
@@ -686,8 +723,15 @@ void BulletWorld::Step(float seconds) {
         forcesPending = false;
     }
     dynamics->stepSimulation(seconds, 0, seconds);
+    // Settled: no pose changed since the sync, so every stamp still holds. The write-back then
+    // moves nothing but the bodies themselves, and unless something hangs below one of them the
+    // next sync need not look at any pose again.
+    bool settled = Transform::PoseChanges() == syncedPoseChanges;
     for (BodyState* b : bodies) {
-        WriteBack(*b);
+        WriteBack(*b, settled);
+    }
+    if (settled) {
+        syncedPoseChanges = Transform::PoseChanges();
     }
     contacts.Gather(dispatcher);
 }

@@ -21,6 +21,7 @@
 
 class BodyState;
 class Collider;
+class Object;
 class ColliderState;
 class Rigidbody;
 
@@ -83,6 +84,7 @@ private:
     // membership
     void AssignColliders(bool posesMoved);
     void MarkBelowJoinedBodies();
+    static void NoteBodiesAbove(const Object& o);
     void Assign(ColliderState& c);
     void Detach(ColliderState& c);
     void AttachStandalone(ColliderState& c, BodyState* carrier);
@@ -92,10 +94,13 @@ private:
     void RebuildShape(BodyState& b);
     void RefreshPart(BodyState& b, ColliderState& p);
     void AddToWorld(BodyState& b);
+    void AddToWorld(ColliderState& c); // standalone
     void RemoveFromWorld(BodyState& b);
     void UpdateIterations();
     void ApplyForces(BodyState& b);
-    void WriteBack(BodyState& b);
+    // Writes a body's pose after the step; `settled` says the stamps still hold, and is cleared
+    // once a body with anything below it moved.
+    void WriteBack(BodyState& b, bool& settled);
     // standalone colliders
     void SyncStandalone(ColliderState& c, bool posesMoved);
     void SetStandaloneFlags(ColliderState& c);
