@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/Recording.h"
+#include "platform/scene/JsonMessage.h"
 
 using json = nlohmann::json;
 
@@ -109,7 +110,8 @@ LeaderboardTape LeaderboardTape::FromJson(const std::string& text, const std::st
             tape.entries.push_back(std::move(e));
         }
     } catch (const std::exception& e) {
-        throw RecordingError(path + ": the recorded leaderboard answers cannot be read: " + e.what());
+        throw RecordingError(
+            path + ": the recorded leaderboard answers cannot be read: " + JsonMessage::Readable(e.what()));
     }
     return tape;
 }

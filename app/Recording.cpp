@@ -14,6 +14,7 @@
 #include "app/Services.h"
 #include "platform/core/RegularFile.h"
 #include "platform/engine/EngineHost.h"
+#include "platform/scene/JsonMessage.h"
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
@@ -83,14 +84,6 @@ std::optional<std::string> FromBase64(const std::string& text) {
 json WithLeaderboard(json doc, const LeaderboardTape& tape) {
     doc["leaderboard"] = json::parse(tape.ToJson());
     return doc;
-}
-
-// The JSON library's messages start with its own code ("[json.exception.parse_error.101] "),
-// which tells a person nothing.
-std::string WithoutLibraryCode(const std::string& message) {
-    const std::size_t end = message.rfind("] ", message.find(' '));
-    return message.rfind("[json.exception.", 0) == 0 && end != std::string::npos ? message.substr(end + 2)
-                                                                                 : message;
 }
 
 // The checksum closes the file: TEXT,"checksum":"HASH"} where HASH is taken over TEXT} (the
@@ -278,7 +271,7 @@ Recording Recording::Parse(const std::string& text, const std::string& path) {
             r.events.push_back(event);
         }
     } catch (const json::exception& e) {
-        throw RecordingError(path + ": not a readable recording: " + WithoutLibraryCode(e.what()));
+        throw RecordingError(path + ": not a readable recording: " + JsonMessage::Readable(e.what()));
     }
     return r;
 }

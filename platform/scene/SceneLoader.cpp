@@ -5,19 +5,12 @@
 
 #include "platform/core/RegularFile.h"
 #include "platform/scene/DuplicateKeyFinder.h"
+#include "platform/scene/JsonMessage.h"
 #include "platform/scene/SceneBuilder.h"
 
 using json = nlohmann::json;
 
 namespace {
-// The JSON library's messages start with its own code ("[json.exception.parse_error.101] "),
-// which tells a person writing a scene nothing.
-std::string WithoutLibraryCode(const std::string& message) {
-    const std::size_t end = message.rfind("] ", message.find(' '));
-    return message.rfind("[json.exception.", 0) == 0 && end != std::string::npos ? message.substr(end + 2)
-                                                                                 : message;
-}
-
 // Reads the text once to reject what the loader must never read: lists and blocks nested too
 // deep, broken JSON and repeated keys. The streaming pass goes first: it holds no document and
 // never recurses, so the depth is known before anything else takes the file apart.
@@ -33,7 +26,7 @@ void CheckText(const std::string& text, const std::string& file) {
         (void)parsed;
     } catch (const json::exception& e) {
         // a syntax error, or a number too large to hold (1e999)
-        throw SceneError(file + ": not valid JSON: " + WithoutLibraryCode(e.what()));
+        throw SceneError(file + ": not valid JSON: " + JsonMessage::Readable(e.what()));
     }
     if (!finder.duplicatePath.empty()) {
         throw SceneError(file + ": " + finder.duplicatePath + ": the key is given twice in one block");

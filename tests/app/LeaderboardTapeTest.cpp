@@ -85,7 +85,15 @@ TEST(LeaderboardTapeTest, ATapeThatIsNotOneIsARecordingError) {
                                     "kind": "signedIn", "signedIn": true}]})",
           R"([1, 2])", R"({"entries": [{"updates": "x", "at": "update", "kind": "overlay"}]})"}) {
         SCOPED_TRACE(text);
-        EXPECT_THROW(LeaderboardTape::FromJson(text, "rec.json"), RecordingError);
+        try {
+            LeaderboardTape::FromJson(text, "rec.json");
+            ADD_FAILURE() << "read as a tape";
+        } catch (const RecordingError& e) {
+            const std::string message = e.what();
+            EXPECT_EQ(message.rfind("rec.json: the recorded leaderboard answers cannot be read: ", 0), 0u)
+                << message;
+            EXPECT_EQ(message.find("json.exception"), std::string::npos) << "the JSON library's own code";
+        }
     }
 }
 
