@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "app/BotHand.h"
 #include "game/goals/Goal.h"
@@ -40,8 +41,13 @@ template <class T> T* FindOn(Engine& engine, const char* name) {
 } // namespace
 
 void BotPlanner::ForgetMap() {
-    groundCache.clear();
+    ForgetGround();
     groundMap.clear();
+}
+
+void BotPlanner::ForgetGround() {
+    groundGrid.assign(std::size_t(4 * kGroundGridHalf * kGroundGridHalf), std::int8_t{-1});
+    groundBeyond.clear();
 }
 
 // --- reading the playfield ----------------------------------------------------------------------
@@ -76,8 +82,8 @@ bool BotPlanner::BeginPlan() {
     }
     const MapManager* mm = FindOn<MapManager>(e, "MapManager");
     const std::string mapName = mm && mm->CurrentMap() ? mm->CurrentMap()->name : "";
-    if (mapName != groundMap) {
-        groundCache.clear();
+    if (mapName != groundMap || groundGrid.empty()) {
+        ForgetGround();
         groundMap = mapName;
     }
     return true;
@@ -86,15 +92,28 @@ bool BotPlanner::BeginPlan() {
 bool BotPlanner::HasGround(const Vector3& point) {
     const int cellX = static_cast<int>(std::floor(point.x * 2));
     const int cellZ = static_cast<int>(std::floor(point.z * 2));
+    const bool inGrid = std::abs(cellX) < kGroundGridHalf && std::abs(cellZ) < kGroundGridHalf;
+    std::int8_t* known = inGrid ? &groundGrid[std::size_t((cellX + kGroundGridHalf) * 2 * kGroundGridHalf +
+                                                          (cellZ + kGroundGridHalf))]
+                                : nullptr;
     const std::int64_t cell = (std::int64_t{cellX} << 32) ^ static_cast<std::uint32_t>(cellZ);
-    if (const auto it = groundCache.find(cell); it != groundCache.end()) {
-        return it->second;
+    if (known && *known >= 0) {
+        return *known == 1;
+    }
+    if (!known) {
+        if (const auto it = groundBeyond.find(cell); it != groundBeyond.end()) {
+            return it->second;
+        }
     }
     // what the ball's own probe sees: the nearest thing within 10 below must not be kill floor
     const auto hit = engine.GetPhysics().Raycast({cellX * 0.5f + 0.25f, 1.0f, cellZ * 0.5f + 0.25f},
                                                  Vector3::Down(), 10.0f);
     const bool ground = hit && hit->collider->GetObject().tag == "World";
-    groundCache[cell] = ground;
+    if (known) {
+        *known = ground ? 1 : 0;
+    } else {
+        groundBeyond[cell] = ground;
+    }
     return ground;
 }
 

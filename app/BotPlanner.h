@@ -56,7 +56,12 @@ private:
     Engine& engine;
     BotHand& hand;
     long long lastProgressFrame = 0;
-    std::unordered_map<std::int64_t, bool> groundCache; // by half-unit cell
+    // what the ground probes found, by half-unit cell: a grid around the middle of the map
+    // (-1 not probed yet), and beyond it a table
+    static constexpr int kGroundGridHalf = 256; // cells each way from the middle
+    std::vector<std::int8_t> groundGrid;
+    std::unordered_map<std::int64_t, bool> groundBeyond;
+    void ForgetGround();
     std::string groundMap;
     // the plan being made (BeginPlan)
     const Camera* planCamera = nullptr;

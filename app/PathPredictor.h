@@ -41,7 +41,7 @@ public:
 
     // speed: the ball's flight speed (PlayerScript::FlightSpeed)
     PathPredictor(float speed, float ballMass, float ballRadius)
-        : speed(speed), ballMass(ballMass), ballRadius(ballRadius) {}
+        : speed(speed), ballMass(ballMass), ballRadius(ballRadius), stepPerMass((1.0f / ballMass) * kStep) {}
 
     // One physics step: the speed rule, the pull of every star within reach, then the velocity
     // and the position the step gives, the ball held on its flight plane.
@@ -56,9 +56,25 @@ public:
     // costs at least hitCost(t) + extra, and hitCost grows with t.
     static float HopelessAt(float costToBeat, float horizon, float (*hitCost)(float), float extra);
     static constexpr float kNever = 1e9f;
+    static constexpr float kStep = 0.02f; // the physics step (Physics::kStep)
 
 private:
+    // A star as the steps use it: its pull's size worked out once, and how near the ball may
+    // come to its body.
+    struct Pulling {
+        Vector3 base;
+        float radius;
+        float pullSize;
+        float clampForce;
+        Vector3 body;
+        float crashReach;
+    };
+    void Prepare(const std::vector<StarModel>& stars) const;
+    FlightState StepPrepared(const FlightState& state) const;
+
     float speed;
     float ballMass;
     float ballRadius;
+    float stepPerMass;                    // what a force adds to the velocity in a step, per unit of force
+    mutable std::vector<Pulling> pulling; // the stars of the step or path at hand
 };

@@ -8,22 +8,15 @@
 // (a ratio of 1 within the noise of the machine).
 #include <benchmark/benchmark.h>
 #include <httplib.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 
-#include "app/Assets.h"
-#include "app/Autoplayer.h"
-#include "app/GameSetup.h"
-#include "app/RunOptions.h"
-#include "app/Services.h"
 #include "bench/BenchScene.h"
-#include "platform/backends/bullet/BulletBackend.h"
+#include "bench/BotGame.h"
 
 namespace {
 
@@ -75,33 +68,11 @@ std::string DownUrl() {
 // The frame times of one game of the bot on `seed`, launch to reload, against `url` (none: the
 // embedded board).
 void PlayOneGame(unsigned long long seed, const std::string& url, std::vector<double>& frames) {
-    std::string pattern =
-        (std::filesystem::exists("/dev/shm") ? std::string("/dev/shm") : std::string("/tmp")) +
-        "/pullstar-bench-XXXXXX";
-    const std::filesystem::path dir = mkdtemp(pattern.data());
-    {
-        EngineHost engine{MakeBulletBackend()};
-        engine.GetRandom().Seed(seed);
-        engine.GetLog().KeepLines(false);
-        RunOptions options;
-        options.dataDir = dir.string();
-        options.player = "bench";
-        options.leaderboardUrl = url;
-        options.settingsToSet = {"tutorial=0"};
-        InstallServices(engine, options);
-        const std::string assets = FindAssetsDir("", "");
-        const auto loader = SetUpGame(engine, assets + "/scenes/game.json", assets);
-        Autoplayer bot(engine, seed, 1);
-        engine.GetLog().SetSink([&bot](const Log::Line& line) { bot.OnLogLine(line.text); });
-        engine.LoadSceneNow(0);
-        while (!engine.QuitRequested()) {
-            bot.BeforeFrame();
-            frames.push_back(bench::Seconds([&] { engine.RunFrame(); }));
-            bot.AfterFrame();
-        }
-        engine.Shutdown();
-    }
-    std::filesystem::remove_all(dir);
+    RunOptions options;
+    options.leaderboardUrl = url;
+    bench::PlayBotGame(seed, options, [&frames](EngineHost& engine) {
+        frames.push_back(bench::Seconds([&] { engine.RunFrame(); }));
+    });
 }
 
 double Percentile(std::vector<double> values, double p) {

@@ -20,6 +20,11 @@ public:
     static Vector3 Pull(const Vector3& towardsBase, float gravConstant, float starMass, float ballMass,
                         float clampForce);
     static Vector3 Clamp(Vector3 force, float clampForce);
+    // WithinReach, then Pull added to `force`, with the distance measured once and the pull's
+    // size (gravConstant × starMass × ballMass) worked out by the caller: the same numbers to the
+    // bit, for the predictor's inner loop.
+    static void AddPullWithinReach(const Vector3& towardsBase, float radius, float pullSize, float clampForce,
+                                   Vector3& force);
 };
 
 inline Vector3 FlightRules::HoldSpeed(const Vector3& velocity, float speed) {
@@ -36,6 +41,16 @@ inline bool FlightRules::WithinReach(const Vector3& towardsBase, float radius) {
 inline Vector3 FlightRules::Pull(const Vector3& towardsBase, float gravConstant, float starMass,
                                  float ballMass, float clampForce) {
     return Clamp(towardsBase.Normalized() * (gravConstant * starMass * ballMass), clampForce);
+}
+
+inline void FlightRules::AddPullWithinReach(const Vector3& towardsBase, float radius, float pullSize,
+                                            float clampForce, Vector3& force) {
+    const float length = towardsBase.Magnitude();
+    if (length <= radius) {
+        // Vector3::Normalized, with the length already in hand
+        const Vector3 unit = length > 1e-5f ? towardsBase / length : Vector3::Zero();
+        force += Clamp(unit * pullSize, clampForce);
+    }
 }
 
 inline Vector3 FlightRules::Clamp(Vector3 force, float clampForce) {

@@ -2,6 +2,7 @@
 // headless game, one predicted step lands where the game's next step puts the ball.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "app/PathPredictor.h"
@@ -102,4 +103,75 @@ TEST_F(PredictedFlight, OneStepFromTheRealStateLandsOnTheNextRealPosition) {
     EXPECT_GT(pulls, 400) << "the stars must pull for most of the flight, both for much of it";
 }
 
+} // namespace
+
+namespace {
+// A path is the predictor's own steps one after another, and it stops at the first step that
+// brings the ball within a star's body: the whole-path loop and the single step cannot drift apart.
+TEST(PredictedPath, IsTheSingleStepsInARowAndStopsAtTheFirstCrash) {
+    const PathPredictor predictor(12.0f, 1.0f, 0.5f);
+    const auto star = [](Vector3 base, float grav) {
+        StarModel s;
+        s.base = base;
+        s.body = base;
+        s.gravConstant = grav;
+        s.clampForce = 40.0f;
+        return s;
+    };
+    const std::vector<std::vector<StarModel>> cases = {
+        {},
+        {star({3, 0, 4}, 30.0f)},
+        {star({3, 0, 4}, 30.0f), star({8, 0, -3}, 55.0f), star({-2, 0, 9}, 12.0f)},
+        {star({6, 0, 0.3f}, 5.0f)},                        // straight ahead: a crash
+        {star({2, 0, 2}, 80.0f), star({40, 0, 0}, 80.0f)}, // one in reach, one never
+    };
+    const auto anywhere = [](const Vector3&) { return true; };
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        const std::vector<StarModel>& stars = cases[c];
+        const PathOutcome outcome =
+            predictor.Predict({0, 1, 0}, {12, 0, 0}, stars, {1000, 0, 1000}, 1.0f, 2.6f, anywhere);
+        FlightState state{{0, 1, 0}, {12, 0, 0}};
+        float crash = -1.0f;
+        int crashStar = -1;
+        const int steps = static_cast<int>(2.6f / 0.02f);
+        for (int i = 0; i < steps && crash < 0; ++i) {
+            state = predictor.Step(state, stars);
+            for (std::size_t k = 0; k < stars.size() && crash < 0; ++k) {
+                const float dx = state.position.x - stars[k].body.x;
+                const float dz = state.position.z - stars[k].body.z;
+                if (std::sqrt(dx * dx + dz * dz) < 0.5f + stars[k].bodyRadius) {
+                    crash = (i + 1) * 0.02f;
+                    crashStar = static_cast<int>(k);
+                }
+            }
+        }
+        EXPECT_EQ(outcome.crashTime, crash) << "case " << c;
+        EXPECT_EQ(outcome.crashStar, crashStar) << "case " << c;
+        EXPECT_EQ(outcome.end, state.position) << "case " << c;
+        EXPECT_EQ(outcome.endVelocity, state.velocity) << "case " << c;
+    }
+}
+
+float RisingCost(float t) {
+    return -1000.0f + t * 120.0f;
+}
+
+// The time a prediction may give up at is the first step whose earliest hit could no longer win.
+TEST(PredictedPath, GivesUpAtTheFirstStepThatCanNoLongerWin) {
+    for (const float horizon : {0.0f, 0.02f, 0.5f, 2.6f}) {
+        for (const float extra : {0.0f, 25.0f, 35.0f}) {
+            for (float toBeat = -1100.0f; toBeat <= -600.0f; toBeat += 0.7f) {
+                float expected = PathPredictor::kNever;
+                for (int i = 0; i < static_cast<int>(horizon / 0.02f); ++i) {
+                    if (RisingCost((i + 1) * 0.02f) + extra >= toBeat) {
+                        expected = (i + 1) * 0.02f;
+                        break;
+                    }
+                }
+                ASSERT_EQ(PathPredictor::HopelessAt(toBeat, horizon, &RisingCost, extra), expected)
+                    << "to beat " << toBeat << ", extra " << extra << ", horizon " << horizon;
+            }
+        }
+    }
+}
 } // namespace
