@@ -44,9 +44,9 @@ std::optional<bool> Flag(std::string_view text) {
 }
 
 // The command line's file options: a page has no files to read or write.
-const std::set<std::string, std::less<>> kFileOptions = {"dump",   "dump-frame", "record",    "replay",
-                                                         "log",    "summary",    "path-png",  "scene",
-                                                         "assets", "data-dir",   "screenshot"};
+const std::set<std::string, std::less<>> kFileOptions = {
+    "dump",     "dump-frame", "record", "replay",   "log",        "summary",
+    "path-png", "scene",      "assets", "data-dir", "screenshot", "leaderboard-ca"};
 
 class QueryReader {
 public:
@@ -95,8 +95,7 @@ public:
         } else if (name == "player") {
             run.player = value;
         } else if (name == "leaderboard-url") {
-            page.messages.push_back("pullstar: the page cannot reach an online leaderboard yet, so '" + name +
-                                    "=' is ignored; the embedded one keeps the scores");
+            run.leaderboardUrl = value; // checked as the command line's is when the services start
         } else if (kFileOptions.contains(name)) {
             page.messages.push_back("pullstar: the page keeps no files, so '" + name +
                                     "=' is not available in the browser");

@@ -15,10 +15,8 @@
 #include "app/LeaderboardTape.h"
 #include "app/ReplayedLeaderboard.h"
 #include "app/TapedLeaderboard.h"
-#if !defined(__EMSCRIPTEN__) // the page has no HTTP client of the service (yet)
 #include "platform/backends/http/HttpLeaderboard.h"
 #include "platform/backends/http/ServiceUrl.h"
-#endif
 #include "platform/backends/sqlite/LocalLeaderboard.h"
 #include "platform/backends/sqlite/SqliteDatabase.h"
 #include "platform/backends/sqlite/SqliteSettingsStore.h"
@@ -48,7 +46,6 @@ void WriteSettings(SettingsStore& store, const RunOptions& options) {
         store.Save();
     }
 }
-#if !defined(__EMSCRIPTEN__)
 // The service --leaderboard-url names, when a token may be sent there; the line why not on
 // stderr otherwise (the command line has refused a URL that is not one).
 std::optional<HttpLeaderboardOptions> OnlineOptions(const RunOptions& options) {
@@ -78,12 +75,6 @@ std::unique_ptr<LeaderboardClient> OnlineLeaderboard(const RunOptions& options) 
     }
     return std::make_unique<NullLeaderboard>();
 }
-#else
-std::unique_ptr<LeaderboardClient> OnlineLeaderboard(const RunOptions&) {
-    ToStderr("pullstar: the page cannot reach an online leaderboard yet; the player stays signed out");
-    return std::make_unique<NullLeaderboard>();
-}
-#endif
 } // namespace
 
 bool KnownSetting(const std::string& key) {
@@ -188,7 +179,6 @@ int RunServiceTools(const RunOptions& options) {
         lines = SettingsListing(store);
     }
     if (options.showLeaderboard && !options.leaderboardUrl.empty()) {
-#if !defined(__EMSCRIPTEN__)
         const std::optional<HttpLeaderboardOptions> online = OnlineOptions(options);
         const std::optional<std::vector<LeaderboardRow>> rows =
             online ? HttpLeaderboard::TopTen(*online, kLeaderboard, ToStderr) : std::nullopt;
@@ -196,7 +186,6 @@ int RunServiceTools(const RunOptions& options) {
             lines.push_back(LeaderboardRowText(row));
         }
         exitCode = !online ? 2 : rows ? exitCode : 1;
-#endif
     } else if (options.showLeaderboard) {
         for (std::string& line : LocalLeaderboard::TopTenLines(dataDir, kLeaderboard, ToStderr)) {
             lines.push_back(std::move(line));

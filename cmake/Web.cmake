@@ -10,7 +10,7 @@ add_compile_options(-Wno-deprecated-experimental-coroutine -fwasm-exceptions)
 add_link_options(-fwasm-exceptions)
 
 include(cmake/IncludeTrees.cmake)
-pullstar_backend_include_trees(bullet sqlite sdl gl openal web)
+pullstar_backend_include_trees(bullet sqlite sdl gl openal http web)
 
 set(DEPS_INCLUDE ${PULLSTAR_WEB_DEPS}/include) # nlohmann and stb, linked from the system's headers
 set(BULLET_INCLUDE ${PULLSTAR_WEB_DEPS}/bullet/include/bullet)
@@ -37,6 +37,15 @@ target_include_directories(pullstar_sqlite PUBLIC ${PULLSTAR_INCLUDE_TREES}/back
 target_include_directories(pullstar_sqlite SYSTEM PRIVATE ${PULLSTAR_WEB_DEPS}/sqlite/include)
 target_link_libraries(pullstar_sqlite PUBLIC pullstar_engine ${PULLSTAR_WEB_DEPS}/sqlite/lib/libsqlite3.a)
 
+# the online leaderboard's protocol and files as on the desktop; the page's fetch carries it
+file(GLOB HTTP_SOURCES CONFIGURE_DEPENDS platform/backends/http/*.cpp)
+list(REMOVE_ITEM HTTP_SOURCES ${CMAKE_SOURCE_DIR}/platform/backends/http/ServiceConnection.cpp
+  ${CMAKE_SOURCE_DIR}/platform/backends/http/ThreadedLeaderboardWorker.cpp)
+add_library(pullstar_http STATIC ${HTTP_SOURCES})
+target_include_directories(pullstar_http PUBLIC ${PULLSTAR_INCLUDE_TREES}/backend-http)
+target_include_directories(pullstar_http SYSTEM PRIVATE ${DEPS_INCLUDE})
+target_link_libraries(pullstar_http PUBLIC pullstar_engine)
+
 file(GLOB WEB_BACKEND_SOURCES CONFIGURE_DEPENDS
   platform/backends/gl/*.cpp platform/backends/openal/*.cpp platform/backends/sdl/ScreenFit.cpp
   platform/backends/web/*.cpp)
@@ -47,7 +56,7 @@ target_include_directories(pullstar_web PUBLIC
   ${PULLSTAR_INCLUDE_TREES}/backend-gl ${PULLSTAR_INCLUDE_TREES}/backend-openal
   ${PULLSTAR_INCLUDE_TREES}/backend-sdl ${PULLSTAR_INCLUDE_TREES}/backend-web)
 target_include_directories(pullstar_web SYSTEM PRIVATE ${DEPS_INCLUDE} ${DEPS_INCLUDE}/stb)
-target_link_libraries(pullstar_web PUBLIC pullstar_engine)
+target_link_libraries(pullstar_web PUBLIC pullstar_engine pullstar_http)
 
 # --- game and app ---
 file(GLOB_RECURSE GAME_SOURCES CONFIGURE_DEPENDS game/*.cpp)
@@ -60,7 +69,7 @@ list(REMOVE_ITEM APP_SOURCES ${CMAKE_SOURCE_DIR}/app/main.cpp)
 add_library(pullstar_app STATIC ${APP_SOURCES})
 target_include_directories(pullstar_app PUBLIC ${PULLSTAR_INCLUDE_TREES}/app)
 target_include_directories(pullstar_app SYSTEM PRIVATE ${DEPS_INCLUDE})
-target_link_libraries(pullstar_app PUBLIC pullstar_game pullstar_sqlite pullstar_bullet)
+target_link_libraries(pullstar_app PUBLIC pullstar_game pullstar_sqlite pullstar_bullet pullstar_http)
 target_compile_definitions(pullstar_app PRIVATE PULLSTAR_VERSION="${PROJECT_VERSION}"
   PULLSTAR_SOURCE_ASSETS="/assets" PULLSTAR_BUILD_DIR="/" PULLSTAR_INSTALLED_ASSETS="assets")
 

@@ -12,7 +12,8 @@ namespace {
 
 TEST(PageOptionsTest, ReadsTheHeadlessOptionsThatMakeSenseInAPage) {
     const PageOptions page = PageOptions::Parse(
-        "?seed=42&frames=900&autoplay=1&games=2&offline=1&no-ads=1&ad-delay=0.5&player=Ann+Lee&stats=1");
+        "?seed=42&frames=900&autoplay=1&games=2&offline=1&no-ads=1&ad-delay=0.5&player=Ann+Lee&stats=1"
+        "&leaderboard-url=https%3A%2F%2Fscores.example%3A8443%2Fpullstar");
     EXPECT_THAT(page.messages, IsEmpty());
     EXPECT_EQ(page.run.seed, 42u);
     EXPECT_EQ(page.run.frames, 900);
@@ -23,6 +24,7 @@ TEST(PageOptionsTest, ReadsTheHeadlessOptionsThatMakeSenseInAPage) {
     EXPECT_DOUBLE_EQ(page.run.adDelay, 0.5);
     EXPECT_EQ(page.run.player, "Ann Lee");
     EXPECT_TRUE(page.run.stats);
+    EXPECT_EQ(page.run.leaderboardUrl, "https://scores.example:8443/pullstar");
     EXPECT_TRUE(page.draw);
 }
 
@@ -56,10 +58,17 @@ TEST(PageOptionsTest, RefusesBadValuesByNameAndKeepsTheRest) {
         const char* named; // what the message must mention
     };
     const Case cases[] = {
-        {"seed=-1", "seed"},          {"seed=12abc", "12abc"}, {"frames=-5", "frames"},
-        {"games=0", "games"},         {"autoplay=yes", "yes"}, {"ad-delay=-1", "ad-delay"},
-        {"ad-delay=soon", "soon"},    {"volume=loud", "loud"}, {"=3", "''"},
+        {"seed=-1", "seed"},
+        {"seed=12abc", "12abc"},
+        {"frames=-5", "frames"},
+        {"games=0", "games"},
+        {"autoplay=yes", "yes"},
+        {"ad-delay=-1", "ad-delay"},
+        {"ad-delay=soon", "soon"},
+        {"volume=loud", "loud"},
+        {"=3", "''"},
         {"dump=state.json", "dump="}, // a page keeps no files
+        {"leaderboard-ca=ca.pem", "leaderboard-ca="},
     };
     for (const Case& c : cases) {
         const PageOptions page = PageOptions::Parse(std::string(c.query) + "&seed=9");

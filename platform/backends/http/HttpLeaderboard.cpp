@@ -26,7 +26,7 @@ void HttpLeaderboard::InitialiseRuntime() {
         return;
     }
     runtimeInitialised = true;
-    signInAskedAt = updates;
+    signInAskedAt = held.Frame();
     worker->SignIn();
 }
 
@@ -38,7 +38,7 @@ void HttpLeaderboard::LoadLocalUserScore(const std::string& board, const Handled
     }
     const std::uint64_t id = ++nextRequest;
     lookUps.push_back({id, board, owner.Id(), std::move(callback)});
-    askedAt.emplace_back(id, updates);
+    askedAt.emplace_back(id, held.Frame());
     worker->LookUp(id, board);
 }
 
@@ -55,15 +55,15 @@ void HttpLeaderboard::ShowLeaderboardUI() {
     }
     // it opens on the rows last fetched, and shows the fresh ones when they come
     overlayOpen = true;
-    screenAskedAt = updates;
+    screenAskedAt = held.Frame();
     worker->FetchScreen(options.shownBoard);
 }
 
-void HttpLeaderboard::Update(double) {
-    ++updates;
+void HttpLeaderboard::Update(double realSeconds) {
+    held.Tick(realSeconds);
     using Kind = LeaderboardWorker::Answer::Kind;
     for (LeaderboardWorker::Answer& answer : worker->TakeAnswers()) {
-        long long asked = 0;
+        long long asked = 0; // a log line is due at once, in its turn
         if (answer.kind == Kind::SignedIn) {
             asked = signInAskedAt;
         } else if (answer.kind == Kind::Screen) {
@@ -73,15 +73,11 @@ void HttpLeaderboard::Update(double) {
                                             [&](const auto& entry) { return entry.first == answer.request; });
             asked = found == askedAt.end() ? 0 : found->second;
         }
-        held.push_back({std::move(answer), DueAfter(asked)});
+        held.Hold(std::move(answer), asked);
     }
-    // in the order they came; those not due yet wait, and so does everything after them
-    std::size_t delivered = 0;
-    while (delivered < held.size() && held[delivered].dueAt <= updates) {
-        Deliver(held[delivered].answer);
-        ++delivered;
+    for (LeaderboardWorker::Answer& answer : held.TakeDue()) {
+        Deliver(answer);
     }
-    held.erase(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(delivered));
 }
 
 void HttpLeaderboard::Deliver(LeaderboardWorker::Answer& answer) {

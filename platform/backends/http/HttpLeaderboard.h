@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/backends/http/LeaderboardWorker.h"
+#include "platform/services/LaterFrameQueue.h"
 #include "platform/services/LeaderboardClient.h"
 
 class HttpLeaderboard final : public LeaderboardClient {
@@ -54,13 +55,6 @@ private:
         HandleId owner;
         ScoreCallback callback;
     };
-    // An answer held until the frame after its request's.
-    struct Held {
-        LeaderboardWorker::Answer answer;
-        long long dueAt; // the Update count from which it may be delivered
-    };
-
-    long long DueAfter(long long askedAt) const { return askedAt + 2; }
     void Deliver(LeaderboardWorker::Answer& answer);
 
     HttpLeaderboardOptions options;
@@ -68,13 +62,12 @@ private:
     std::shared_ptr<LeaderboardWorker> worker;
     bool runtimeInitialised = false;
     bool signedIn = false;
-    long long updates = 0;
+    LaterFrameQueue<LeaderboardWorker::Answer> held; // its Frame() is when a request was asked
     long long signInAskedAt = 0;
     long long screenAskedAt = 0;
     std::uint64_t nextRequest = 0;
     std::vector<LookUp> lookUps;
-    std::vector<std::pair<std::uint64_t, long long>> askedAt; // look-up id → the Update count when asked
-    std::vector<Held> held;
+    std::vector<std::pair<std::uint64_t, long long>> askedAt; // look-up id → when asked
     bool overlayOpen = false;
     LeaderboardScreen screen;
 };

@@ -10,26 +10,10 @@
 #pragma once
 #include <chrono>
 #include <memory>
-#include <optional>
 #include <string>
 
+#include "platform/backends/http/ServiceExchange.h"
 #include "platform/backends/http/ServiceUrl.h"
-
-struct ServiceReply {
-    enum class Outcome {
-        Answered,           // a status and a body came back
-        Unreachable,        // no connection: refused, no route, no such host
-        TimedOut,           // no complete answer within the timeout
-        CertificateRefused, // the certificate does not verify, or is for another name
-        TlsFailed,          // the TLS handshake failed for another reason
-        Broken,             // the connection broke or the answer was not HTTP
-    };
-    Outcome outcome = Outcome::Broken;
-    int status = 0;
-    std::string body;
-    std::optional<double> retryAfter; // seconds, from a 429's Retry-After
-    std::string detail;               // what went wrong, for a log line
-};
 
 class ServiceConnection {
 public:
@@ -42,6 +26,9 @@ public:
     // Authorization header; a body is sent as JSON.
     ServiceReply Exchange(const std::string& method, const std::string& path,
                           const std::string& jsonBody = {}, const std::string& token = {});
+    ServiceReply Exchange(const ServiceRequest& request) {
+        return Exchange(request.method, request.path, request.body, request.token);
+    }
 
     // An empty string when FILE holds at least one PEM certificate; else what is wrong with it.
     static std::string CheckCaFile(const std::string& file);

@@ -43,15 +43,6 @@ int StoreBest(sqlite3* db, const std::string& board, const std::string& player, 
 }
 } // namespace
 
-bool LocalLeaderboard::Pending::Due(double now) {
-    ++updatesSeen;
-    if (updatesSeen == 1) {
-        firstUpdateAt = now;
-    }
-    // Real time comes in whole ticks; a hair of slack keeps 15 frames at 30 fps equal to 0.5 s.
-    return updatesSeen >= 2 && now - firstUpdateAt >= delay - 1e-9;
-}
-
 LocalLeaderboard::LocalLeaderboard(std::filesystem::path dataDirectory, std::string player, LogSink log,
                                    LocalLeaderboardOptions options)
     : dataDirectory(std::move(dataDirectory)), player(player.empty() ? "player" : std::move(player)),
@@ -73,7 +64,7 @@ void LocalLeaderboard::InitialiseRuntime() {
     }
     runtimeInitialised = true;
     if (!options.offline) {
-        signIn = Pending{options.signInDelay};
+        signIn.HoldFromNow(true, options.signInDelay);
     }
 }
 
@@ -84,7 +75,7 @@ void LocalLeaderboard::LoadLocalUserScore(const std::string& board, const Handle
     if (!signedIn) {
         return;
     }
-    lookUps.push_back({board, owner.Id(), std::move(callback), Pending{options.answerDelay}});
+    lookUps.HoldFromNow({board, owner.Id(), std::move(callback)}, options.answerDelay);
 }
 
 void LocalLeaderboard::ReportScore(std::int64_t score, const std::string& board) {
@@ -117,18 +108,13 @@ void LocalLeaderboard::ShowLeaderboardUI() {
 }
 
 void LocalLeaderboard::Update(double realSeconds) {
-    if (signIn && signIn->Due(realSeconds)) {
-        signIn.reset();
+    signIn.Tick(realSeconds);
+    if (!signIn.TakeDue().empty()) {
         SignIn();
     }
     // Look-ups asked for by the callbacks below start waiting at the next Update.
-    std::vector<LookUp> due;
-    std::vector<LookUp> waiting;
-    for (LookUp& lookUp : lookUps) {
-        (lookUp.pending.Due(realSeconds) ? due : waiting).push_back(std::move(lookUp));
-    }
-    lookUps = std::move(waiting);
-    for (LookUp& lookUp : due) {
+    lookUps.Tick(realSeconds);
+    for (LookUp& lookUp : lookUps.TakeDue()) {
         if (Handled::Resolve(lookUp.owner)) {
             lookUp.callback(lookUp.board, RecordOn(lookUp.board));
         }

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/services/LaterFrameQueue.h"
 #include "platform/services/LeaderboardClient.h"
 
 class SqliteDatabase;
@@ -65,19 +66,10 @@ public:
     static std::filesystem::path FileIn(const std::filesystem::path& dataDirectory);
 
 private:
-    // Something asked for that Update() delivers later: no earlier than the second Update after
-    // the request (so never in the frame that asked), and `delay` after the first.
-    struct Pending {
-        double delay = 0.0;
-        int updatesSeen = 0;
-        double firstUpdateAt = 0.0;
-        bool Due(double now);
-    };
     struct LookUp {
         std::string board;
         HandleId owner;
         ScoreCallback callback;
-        Pending pending;
     };
     struct Best {
         std::int64_t score = 0;
@@ -96,8 +88,8 @@ private:
     std::unique_ptr<SqliteDatabase> database;
     bool runtimeInitialised = false;
     bool signedIn = false;
-    std::optional<Pending> signIn;
-    std::vector<LookUp> lookUps;
+    LaterFrameQueue<bool> signIn; // the one sign-in, when asked for
+    LaterFrameQueue<LookUp> lookUps;
     // This run's best per board, kept until the file has it (and again if the file is replaced).
     std::map<std::string, Best> reported;
     std::set<std::string> unsaved;
