@@ -29,6 +29,7 @@
 #include "platform/engine/EngineHost.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/scene/StateDump.h"
+#include "platform/services/NullLeaderboard.h"
 
 namespace {
 using Clock = FramePacer::Clock;
@@ -236,6 +237,8 @@ void WebRun::End() {
     emscripten_cancel_main_loop();
     const bool quit = engine.QuitRequested();
     engine.Shutdown();
+    // the leaderboard client goes as at a desktop quit: what is unsent gets its last try
+    engine.SetLeaderboard(std::make_unique<NullLeaderboard>());
     outputs.Finish(0);
     PageFiles::FlushNow();
     if (options.stats) {

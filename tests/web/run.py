@@ -3,9 +3,12 @@
 
 Scripted pages (frames=, input=, autoplay=1) step 1/30 s per frame on timers; once the game has
 started the tests let the browser run them in virtual time, which is fast. Pages that only read
-the log run with draw=0, since SwiftShader's drawing is what takes the time.
+the log run with draw=0, since SwiftShader's drawing is what takes the time. The online tests start
+pullstar-leaderboard (beside the native build) on a PostgreSQL cluster of their own, both on
+loopback, and hold virtual time still while a fetch is out.
 """
 import argparse
+import glob
 import json
 import os
 import shutil
@@ -339,6 +342,193 @@ class PlayedPageTest(PageTest):
         page.wait_for("pullstarDump().timeScale === 1", timeout=10)
         manager = component(page.evaluate("pullstarDump()"), "/GameManager", "GameManager")
         self.assertFalse(manager["showingOptionsMenu"])
+
+
+CLUSTER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "leaderboard-cluster")
+FINAL_SCORE = "StorageHandler: GSHHighScoreChangeHanlder called with: "
+# the page's account and outbox, as it keeps them
+OUTBOX = "Module.FS.analyzePath('/data/leaderboard-outbox.json').exists ? " \
+         "new TextDecoder().decode(Module.FS.readFile('/data/leaderboard-outbox.json')) : ''"
+FETCHED = "Module.pullstarFetched !== undefined"
+
+
+class Service:
+    """pullstar-leaderboard on a throw-away PostgreSQL cluster, both on loopback only, answering
+    the page's origin (any port of 127.0.0.1)."""
+
+    def __init__(self):
+        self.binary = os.path.join(os.path.dirname(NATIVE), "pullstar-leaderboard")
+        self.cluster = tempfile.mkdtemp(prefix="pullstar-web-pg-")
+        self.process = None
+        self.port = 0
+        created = subprocess.run([CLUSTER, "create", self.cluster], capture_output=True, text=True, timeout=180)
+        if created.returncode != 0:
+            shutil.rmtree(self.cluster, ignore_errors=True)
+            raise RuntimeError("tools/leaderboard-cluster create failed: " + created.stderr)
+        self.database = created.stdout.strip()
+        self.start()
+
+    def start(self):
+        """Starts the service, on the port it had before when it ran already."""
+        handle, self.log = tempfile.mkstemp(prefix="pullstar-web-service-", suffix=".log")
+        with os.fdopen(handle, "w") as err:
+            self.process = subprocess.Popen([self.binary, "--listen", f"127.0.0.1:{self.port}", "--database",
+                                             self.database, "--allow-origin", "http://127.0.0.1:*"],
+                                            stdout=subprocess.DEVNULL, stderr=err)
+        deadline = time.monotonic() + 60
+        while True:
+            with open(self.log) as f:
+                started = [line for line in f if "listening on " in line]
+            if started:
+                self.url = started[0].split("listening on ")[1].split()[0].rstrip("/")
+                self.port = int(self.url.rsplit(":", 1)[1])
+                return
+            if self.process.poll() is not None or time.monotonic() > deadline:
+                raise RuntimeError("pullstar-leaderboard did not start: " + open(self.log).read())
+            time.sleep(0.05)
+
+    def stop(self):
+        if self.process and self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(timeout=30)
+        self.process = None
+        if self.log:
+            os.unlink(self.log)
+            self.log = None
+
+    def destroy(self):
+        self.stop()
+        subprocess.run([CLUSTER, "destroy", self.cluster], capture_output=True, timeout=120)
+        shutil.rmtree(self.cluster, ignore_errors=True)
+
+    def top(self):
+        with urllib.request.urlopen(self.url + "/v1/boards/HighScore/top?limit=10", timeout=10) as answer:
+            return json.loads(answer.read())
+
+    def wait_for_best(self, name, score, timeout=60):
+        """Waits until the board shows `name` with `score`; the rows that have `name`."""
+        deadline = time.monotonic() + timeout
+        while True:
+            rows = [row for row in self.top() if row["name"] == name]
+            if any(row["score"] == score for row in rows) or time.monotonic() > deadline:
+                return rows
+            time.sleep(0.1)
+
+
+class OnlineTest(PageTest):
+    """The page as a client of the online leaderboard: the fetches are real, to a real service."""
+
+    @classmethod
+    def setUpClass(cls):
+        if not os.access(os.path.join(os.path.dirname(NATIVE), "pullstar-leaderboard"), os.X_OK):
+            raise unittest.SkipTest("no pullstar-leaderboard beside the native build")
+        if not glob.glob("/usr/lib/postgresql/*/bin/initdb"):
+            raise unittest.SkipTest("PostgreSQL is not installed (tools/install-deps installs it)")
+        cls.service = Service()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.service.destroy()
+
+    def setUp(self):
+        super().setUp()
+        if not self.service.process:
+            self.service.start()
+
+    def run_online(self, page, params, timeout=240):
+        """run_scripted, but virtual time stands still while a fetch is out, so a loaded machine's
+        slow answer is never a timeout the page's clock ran through."""
+        page.navigate(self.server.url(query(**params)))
+        page.wait_for(STARTED, timeout=60)
+        page.call("Emulation.setVirtualTimePolicy", policy="pauseIfNetworkFetchesPending", budget=3_600_000)
+        page.wait_for(DONE, timeout=timeout)
+        return page.evaluate(LOG).splitlines()
+
+    def final_score(self, log):
+        scores = [int(line[len(FINAL_SCORE):]) for line in log if line.startswith(FINAL_SCORE)]
+        self.assertTrue(scores, "the game did not end")
+        return scores[-1]
+
+    def unsent(self, page):
+        """What the page's outbox holds for the service, by board."""
+        text = page.evaluate(OUTBOX)
+        return json.loads(text)["unsent"].get(self.service.url, {}) if text else {}
+
+    def client_lines(self, page):
+        return [line for line in page.console if line.startswith("pullstar: ")]
+
+    def test_a_bot_game_signs_in_reports_and_reads_its_best_back(self):
+        url = self.service.url
+        page = self.open(320, 180)
+        log = self.run_online(page, dict(seed=3, autoplay=1, games=1, draw=0, player="page player",
+                                         leaderboard_url=url))
+        self.assertIn("You don't have any score reported to leaderboard HighScore", log)
+        score = self.final_score(log)
+        rows = self.service.wait_for_best("page player", score)
+        self.assertEqual([row["score"] for row in rows], [score], self.service.top())
+        self.assertEqual(self.client_lines(page), [])
+        self.assertEqual(self.unsent(page), {})
+        self.close_browsers()
+
+        # the next visit signs in with the account the page kept, and the menu shows the best
+        page = self.open(320, 180)
+        log = self.run_online(page, dict(frames=60, draw=0, leaderboard_url=url))
+        self.assertIn(f"Your score is: {score}", log)
+        self.assertEqual(len([row for row in self.service.top() if row["name"] == "page player"]), 1,
+                         "the page registered again")
+
+    def test_a_score_reported_while_the_service_is_down_is_kept_and_delivered_at_the_next_visit(self):
+        page = self.open(320, 180)
+        page.navigate(self.server.url(query(seed=5, autoplay=1, games=1, draw=0, player="down under",
+                                            leaderboard_url=self.service.url)))
+        page.wait_for(STARTED, timeout=60)
+        # signed in within the first virtual second; then the service goes away mid-game
+        page.call("Emulation.setVirtualTimePolicy", policy="pauseIfNetworkFetchesPending", budget=1000)
+        page.wait_event("Emulation.virtualTimeBudgetExpired", timeout=120)
+        self.assertIn("You don't have any score reported to leaderboard HighScore", page.evaluate(LOG))
+        self.assertFalse(page.evaluate(DONE), "the game ended before the service was stopped")
+        self.service.stop()
+        page.call("Emulation.setVirtualTimePolicy", policy="pauseIfNetworkFetchesPending", budget=3_600_000)
+        page.wait_for(DONE, timeout=240)
+        score = self.final_score(page.evaluate(LOG).splitlines())
+        self.assertEqual(self.unsent(page), {"HighScore": score})
+        # the report's failure comes back after the game has ended, and is still told
+        deadline = time.monotonic() + 30
+        while not self.client_lines(page) and time.monotonic() < deadline:
+            page.evaluate("0")
+            time.sleep(0.1)
+        lines = self.client_lines(page)
+        self.assertEqual(len(lines), 1, lines)  # told once, however often it was tried
+        self.assertIn("cannot be reached", lines[0])
+        self.close_browsers()
+
+        self.service.start()
+        page = self.open(320, 180)
+        self.run_online(page, dict(frames=60, draw=0, leaderboard_url=self.service.url))
+        rows = self.service.wait_for_best("down under", score)
+        self.assertEqual([row["score"] for row in rows], [score], self.service.top())
+        deadline = time.monotonic() + 30
+        while self.unsent(page) and time.monotonic() < deadline:
+            time.sleep(0.1)
+        self.assertEqual(self.unsent(page), {})
+
+    def test_a_url_a_token_may_not_travel_to_leaves_the_player_signed_out(self):
+        cases = (
+            ("http://10.1.2.3:8080", "pullstar: --leaderboard-url: plain http:// only to a loopback address; "
+                                     "use https://"),
+            ("ftp://127.0.0.1/", "pullstar: --leaderboard-url: "),
+        )
+        for url, line in cases:
+            with self.subTest(url=url):
+                try:
+                    page = self.open(320, 180, fresh=True)
+                    log = self.run_scripted(page, dict(frames=60, draw=0, leaderboard_url=url))
+                    self.assertTrue(any(l.startswith(line) for l in page.console), page.console)
+                    self.assertFalse(page.evaluate(FETCHED), "a request was sent")
+                    self.assertIn("SH high score == -1", log)
+                    self.assertNotIn("Your score is", " ".join(log))
+                finally:
+                    self.close_browsers()
 
 
 class OfflineTest(PageTest):

@@ -3,6 +3,7 @@
 
 #include <emscripten/emscripten.h>
 
+#include <cstdio>
 #include <map>
 #include <utility>
 
@@ -147,7 +148,16 @@ std::vector<LeaderboardWorker::Answer> FetchLeaderboardWorker::TakeAnswers() {
 bool FetchLeaderboardWorker::Stop(std::chrono::steady_clock::time_point) {
     protocol.Stop();
     Pump();
+    stopped = true;
     return protocol.Ended();
+}
+
+void FetchLeaderboardWorker::TellLateLines() {
+    for (const Answer& answer : protocol.TakeAnswers()) {
+        if (answer.kind == Answer::Kind::Line) {
+            std::fprintf(stderr, "%s\n", answer.line.c_str());
+        }
+    }
 }
 
 void FetchLeaderboardWorker::Pump() {
@@ -184,6 +194,9 @@ void FetchLeaderboardWorker::Fetched(int id, ServiceReply reply) {
     worker->protocol.Answered(reply, std::chrono::steady_clock::now());
     worker->CopyOutIfWritten();
     worker->Pump();
+    if (worker->stopped) {
+        worker->TellLateLines();
+    }
 }
 
 void FetchLeaderboardWorker::CopyOutIfWritten() {

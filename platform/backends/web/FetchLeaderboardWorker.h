@@ -24,7 +24,8 @@ public:
     void Report(const std::string& board, std::int64_t score) override;
     void FetchScreen(const std::string& board) override;
     std::vector<Answer> TakeAnswers() override;
-    // A page cannot wait: the last try goes out, and the answer is handled whenever it comes.
+    // A page cannot wait: the last try goes out, and its answer is handled whenever it comes;
+    // the lines of what went wrong after the stop go to the console (stderr) themselves.
     bool Stop(std::chrono::steady_clock::time_point deadline) override;
 
     // The browser's answer to fetch `id` (called from the page script).
@@ -35,9 +36,11 @@ private:
     // Starts the next exchange when none is in flight.
     void Pump();
     void CopyOutIfWritten();
+    void TellLateLines();
 
     HttpLeaderboardOptions options;
     LeaderboardProtocol protocol;
     bool inFlight = false;
+    bool stopped = false; // nobody takes answers any more
     int writesCopied = 0;
 };
