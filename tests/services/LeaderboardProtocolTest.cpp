@@ -83,14 +83,22 @@ protected:
             (answer.kind == Kind::Line ? lines : answers).push_back(std::move(answer));
         }
     }
-    // Registers, then serves the screen's rows the sign-in asks for.
-    void SignIn() {
+    // Registers, then answers what the sign-in brings: the screen's rows, the player's own row,
+    // and each report an earlier run left unsent with `sent`.
+    void SignIn(const ServiceReply& sent = Status(200, R"({"best": 1, "rank": 1})")) {
         protocol->SignIn(now);
         EXPECT_EQ(Exchanged(Answer(Status(201, kRegistered))), "POST /v1/players");
-        EXPECT_EQ(Exchanged(Answer(Status(200, "[]"))), "GET /v1/boards/HighScore/top?limit=10");
-        EXPECT_EQ(Exchanged(Answer(Status(404))), "GET /v1/boards/HighScore/scores/me");
+        while (const std::optional<ServiceRequest> request = protocol->Next(now)) {
+            const std::string asked = Exchanged(*request);
+            protocol->Answered(asked.find("/top?") != std::string::npos ? Status(200, "[]")
+                               : request->method == "POST"              ? sent
+                                                                        : Status(404),
+                               now);
+            Collect();
+        }
         answers.clear();
     }
+    std::string Outbox() const { return ReadFile(ScoreOutbox::FileIn(Data())); }
     void Afresh() {
         ++fresh;
         Restart();
@@ -98,7 +106,6 @@ protected:
         lines.clear();
     }
     std::filesystem::path Data() const { return dir / std::to_string(fresh); }
-    std::string Outbox() const { return ReadFile(ScoreOutbox::FileIn(Data())); }
     void LeftUnsent(const UnsentScore& score) const {
         std::string problem;
         ASSERT_TRUE(ScoreOutbox(Data()).Add(kService, score, problem)) << problem;
@@ -241,11 +248,24 @@ TEST_F(LeaderboardProtocolTest, AReportThatFailedGoesAgainAfterTheBackOffOrTheSe
     EXPECT_EQ(protocol->WakeAt(), std::nullopt);
 }
 
-TEST_F(LeaderboardProtocolTest, WhatAnEarlierRunLeftUnsentGoesAtTheSignIn) {
-    LeftUnsent({"HighScore", 80});
-    SignIn();
+TEST_F(LeaderboardProtocolTest, UnsentReportsGoBeforeTheLookUpsAskedAfterThem) {
+    LeftUnsent({"HighScore", 80}); // by an earlier run: it goes before the screen the sign-in asks for
+    protocol->SignIn(now);
+    Answer(Status(201, kRegistered));
     const ServiceRequest sent = Answer(Status(200, R"({"best": 80, "rank": 1})"));
+    EXPECT_EQ(Exchanged(sent), "POST /v1/boards/HighScore/scores");
     EXPECT_EQ(sent.body, R"({"score":80})");
+    EXPECT_EQ(Exchanged(Answer(Status(200, "[]"))), "GET /v1/boards/HighScore/top?limit=10");
+    Answer(Status(404));
+
+    // the menu after a game asks for the score just reported, and must find it there
+    protocol->LookUp(1, "HighScore");
+    protocol->Report("HighScore", 95);
+    EXPECT_EQ(Exchanged(Answer(Status(200, R"({"best": 95, "rank": 1})"))),
+              "POST /v1/boards/HighScore/scores");
+    EXPECT_EQ(Exchanged(Answer(Status(200, R"({"score": 95, "rank": 1})"))),
+              "GET /v1/boards/HighScore/scores/me");
+    EXPECT_EQ(answers.back().record->value, 95);
     EXPECT_TRUE(NothingDue());
 }
 
@@ -291,8 +311,7 @@ TEST_F(LeaderboardProtocolTest, AtTheStopWhatIsUnsentGetsOneLastTryUnlessTheServ
 
     Afresh(); // a service that has just failed is not tried again at the stop
     LeftUnsent({"HighScore", 10});
-    SignIn();
-    Answer(Status(503)); // what the last run left
+    SignIn(Status(503)); // what the last run left fails
     protocol->Report("HighScore", 60);
     protocol->Stop();
     EXPECT_TRUE(NothingDue());
@@ -301,8 +320,8 @@ TEST_F(LeaderboardProtocolTest, AtTheStopWhatIsUnsentGetsOneLastTryUnlessTheServ
 }
 
 TEST_F(LeaderboardProtocolTest, AReportOnItsWayAtTheStopIsFinishedAndNothingElseStarts) {
-    LeftUnsent({"Other", 5});
     SignIn();
+    protocol->Report("Other", 5);
     protocol->Report("HighScore", 55);
     ASSERT_TRUE(protocol->Next(now)); // the first of two boards
     protocol->FetchScreen("HighScore");
