@@ -75,17 +75,20 @@ void LoopbackProxy::Accept() {
         if (client < 0) {
             continue;
         }
+        // decided before it is counted: a test that changes the mode once it has seen a
+        // connection never changes what that connection meets
+        const Mode now = mode;
+        const int to = target;
         ++connections;
         const std::lock_guard lock(mutex);
-        served.emplace_back([this, client] { Serve(client); });
+        served.emplace_back([this, client, now, to] { Serve(client, now, to); });
     }
 }
 
 // Pumps both ways until either side closes or the proxy ends; every wait is short, so the
 // proxy's end is never held up.
-void LoopbackProxy::Serve(int client) {
-    const Mode now = mode;
-    if (now == Mode::Refuse || (now != Mode::Junk && target == 0)) {
+void LoopbackProxy::Serve(int client, Mode now, int to) {
+    if (now == Mode::Refuse || (now != Mode::Junk && to == 0)) {
         ::close(client);
         return;
     }
@@ -100,7 +103,7 @@ void LoopbackProxy::Serve(int client) {
         return;
     }
     const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const sockaddr_in address = Loopback(target);
+    const sockaddr_in address = Loopback(to);
     if (server < 0 || ::connect(server, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         ::close(client);
         if (server >= 0) {

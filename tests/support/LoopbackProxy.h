@@ -31,7 +31,7 @@ public:
 
 private:
     void Accept();
-    void Serve(int client);
+    void Serve(int client, Mode now, int to);
 
     int listener = -1;
     int port = 0;
