@@ -113,18 +113,34 @@ void BuildCircleMesh::RecalculateMesh(Vector2 uvOne, Vector2 uvTwo, bool forceRe
     savedCount = count;
     savedFullCircle = fullCircle;
 
-    FillRing(angles, uvOne, uvTwo);
-    if (addCaps && !fullCircle) {
-        FillCaps(uvOne, uvTwo);
-    }
     Mesh& target =
         BuildFilledCircleMesh::TargetMesh(GetObject(), mesh, "Circle Mesh for " + GetObject().name);
-    target.Clear();
-    target.vertices = allVertices;
-    target.uv = allUVs;
-    target.triangles = allTriangles;
-    if (generateNormals) {
-        target.normals = allNormals;
+    const Layout layout{angles.size(), fullCircle, addCaps && !fullCircle, generateNormals, uvOne,
+                        uvTwo,         &target};
+    // A ring that only pulses moves its vertices: its texture coordinates, triangles and normals
+    // stay as the last build left them, in its arrays and in its mesh.
+    const bool onlyMoved = !forceRefresh && layout == filled && angles == directionAngles &&
+                           target.vertices.size() == allVertices.size() && !allVertices.empty();
+    if (onlyMoved) {
+        PlaceRing();
+    } else {
+        FillRing(angles, uvOne, uvTwo);
+    }
+    if (layout.caps) {
+        FillCaps(uvOne, uvTwo);
+    }
+    filled = layout;
+    if (onlyMoved) {
+        target.vertices = allVertices;
+        target.MarkChanged();
+    } else {
+        target.Clear();
+        target.vertices = allVertices;
+        target.uv = allUVs;
+        target.triangles = allTriangles;
+        if (generateNormals) {
+            target.normals = allNormals;
+        }
     }
     // The unpulsed outer radius, thin along Y: the camera's culling override keeps it drawn.
     const float outer = innerRadius + circleWidth;
@@ -191,12 +207,8 @@ void BuildCircleMesh::FillRing(const std::vector<float>& angles, Vector2 uvOne, 
             directions.push_back(Direction(angle));
         }
     }
-    const float inner = InnerRadiusNow();
-    const float outer = OuterRadiusNow();
     for (std::size_t k = 0; k < c; ++k) {
         const int in = static_cast<int>(2 * k);
-        allVertices[in] = OnCircle(inner, directions[k]);
-        allVertices[in + 1] = OnCircle(outer, directions[k]);
         allUVs[in] = uvOne;
         allUVs[in + 1] = uvTwo;
         if (k + 1 < c) {
@@ -204,6 +216,16 @@ void BuildCircleMesh::FillRing(const std::vector<float>& angles, Vector2 uvOne, 
         } else if (fullCircle) {
             SetQuad(allTriangles, 6 * k, {in, in + 1, 1, in, 1, 0}); // closes onto pair 0
         }
+    }
+    PlaceRing();
+}
+
+void BuildCircleMesh::PlaceRing() {
+    const float inner = InnerRadiusNow();
+    const float outer = OuterRadiusNow();
+    for (std::size_t k = 0; k < directions.size(); ++k) {
+        allVertices[2 * k] = OnCircle(inner, directions[k]);
+        allVertices[2 * k + 1] = OnCircle(outer, directions[k]);
     }
 }
 

@@ -57,6 +57,8 @@ private:
     float InnerRadiusNow() const;
     float OuterRadiusNow() const;
     void FillRing(const std::vector<float>& angles, Vector2 uvOne, Vector2 uvTwo);
+    // the ring's vertices at the radii of the moment, along the kept directions
+    void PlaceRing();
     void FillCaps(Vector2 uvOne, Vector2 uvTwo);
     void SetRendererShown(bool shown);
     Routine ForceRefreshWhenIdle();
@@ -81,4 +83,16 @@ private:
     std::vector<float> directionAngles; // the sample angles whose directions are kept
     std::vector<Vector2> directions;
     bool busy = false;
+    // what decides everything of a build but its vertices, as last filled
+    struct Layout {
+        std::size_t count = 0;
+        bool fullCircle = false;
+        bool caps = false;
+        bool normals = false;
+        Vector2 uvOne;
+        Vector2 uvTwo;
+        const Mesh* target = nullptr;
+        bool operator==(const Layout&) const = default;
+    };
+    Layout filled;
 };

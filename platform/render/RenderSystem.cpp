@@ -48,7 +48,6 @@ void RenderSystem::Frame(Engine& engine) {
 
     const std::vector<TrailRenderer*> trails = OnActiveObjects<TrailRenderer>(scene);
     const std::vector<ParticleSystem*> emitters = OnActiveObjects<ParticleSystem>(scene);
-    const std::vector<MeshRenderer*> renderers = OnActiveObjects<MeshRenderer>(scene);
     for (TrailRenderer* t : trails) {
         if (t->IsEnabled()) {
             t->Sample(time.GameTicks());
@@ -74,7 +73,7 @@ void RenderSystem::Frame(Engine& engine) {
     // the culling hook has run: the matrix holds for the whole pass
     const Matrix4 culling = camera ? camera->CullingMatrix() : Matrix4();
     const bool someAwaitStart = scene.StartsPending();
-    for (MeshRenderer* r : renderers) {
+    for (MeshRenderer* r : OnActiveObjects<MeshRenderer>(scene)) {
         if (!r->IsEnabled() || (someAwaitStart && AwaitsStart(r->GetObject()))) {
             continue;
         }

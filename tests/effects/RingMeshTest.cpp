@@ -310,3 +310,39 @@ TEST_F(Ring, EachCopyGetsAMeshOfItsOwn) {
     EXPECT_NEAR(meshB.vertices[0].Magnitude(), 20.0f, kTolerance);
 }
 } // namespace
+
+namespace {
+// A pulsing ring moves only its vertices from frame to frame; at every frame its mesh is exactly
+// what a build from scratch at that moment gives, also after its arc turns without changing its
+// number of directions.
+TEST(PulsingRing, IsAtEveryFrameWhatAFreshBuildGives) {
+    const char* const fields[] = {
+        R"("outerSinTime": 4)",
+        R"("innerSinTime": 3, "startAngle": 10, "endAngle": 100, "addCaps": true)",
+        R"("outerSinTime": 2, "generateNormals": false, "endAngle": 270, "addCaps": true)",
+    };
+    for (const char* f : fields) {
+        SCOPED_TRACE(f);
+        TestWorld world;
+        world.Load(RingScene(f));
+        BuildCircleMesh& ring = world.Get<BuildCircleMesh>("Ring");
+        for (int frame = 0; frame < 12; ++frame) {
+            if (frame == 6) { // the arc turns three degrees: the same count of directions, new angles
+                ring.startAngle += 3.0f;
+                ring.endAngle += 3.0f;
+            }
+            world.Frame();
+            const Mesh moved = *world.Get<MeshFilter>("Ring").mesh;
+            ring.ForceRefreshMesh(); // builds at once, from scratch
+            const Mesh& fresh = *world.Get<MeshFilter>("Ring").mesh;
+            ASSERT_EQ(moved.vertices.size(), fresh.vertices.size()) << "frame " << frame;
+            for (std::size_t i = 0; i < fresh.vertices.size(); ++i) {
+                ASSERT_EQ(moved.vertices[i], fresh.vertices[i]) << "frame " << frame << ", vertex " << i;
+            }
+            EXPECT_EQ(moved.uv, fresh.uv) << "frame " << frame;
+            EXPECT_EQ(moved.triangles, fresh.triangles) << "frame " << frame;
+            EXPECT_EQ(moved.normals, fresh.normals) << "frame " << frame;
+        }
+    }
+}
+} // namespace
