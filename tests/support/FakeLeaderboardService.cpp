@@ -39,7 +39,12 @@ FakeLeaderboardService::FakeLeaderboardService(int wanted, const std::string& ce
         throw std::runtime_error("the fake service cannot listen on 127.0.0.1:" + std::to_string(wanted));
     }
     thread = std::thread([this] { server->listen_after_bind(); });
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!server->is_running()) {
+        if (std::chrono::steady_clock::now() > giveUp) {
+            Stop();
+            throw std::runtime_error("the fake service did not start serving within 60 s");
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }

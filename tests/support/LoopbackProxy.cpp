@@ -93,9 +93,14 @@ void LoopbackProxy::Serve(int client, Mode now, int to) {
         return;
     }
     if (now == Mode::Junk) {
+        // the request's first bytes, however late a loaded machine sends them
         char buffer[4096];
         pollfd readable{client, POLLIN, 0};
-        if (::poll(&readable, 1, 1000) > 0 && ::recv(client, buffer, sizeof buffer, 0) > 0) {
+        int waited = 0;
+        while (!ending && waited < 10000 && ::poll(&readable, 1, 50) == 0) {
+            waited += 50;
+        }
+        if ((readable.revents & POLLIN) && ::recv(client, buffer, sizeof buffer, 0) > 0) {
             const std::string junk = "\x16\x03\x01 this is no answer \xff\xfe\r\n\r\n{{{";
             SendAll(client, junk.data(), junk.size());
         }

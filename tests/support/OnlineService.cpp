@@ -102,7 +102,19 @@ int OnlineService::Stop() {
     if (pid <= 0)
         return -1;
     ::kill(pid, SIGTERM);
-    return Wait();
+    // answers in flight end within the service's own timeouts of a few seconds; a service that
+    // does not stop within a minute is killed, so the test fails instead of hanging
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > giveUp) {
+            ::kill(pid, SIGKILL);
+            return Wait();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    pid = -1;
+    return ExitCodeOf(status);
 }
 
 void OnlineService::Kill() {

@@ -22,7 +22,8 @@ public:
     const std::string& Url() const { return url; }
     int Port() const { return port; }
 
-    // SIGTERM, then waits; returns the exit code (-1 when it died of a signal)
+    // SIGTERM, then waits (a minute at most, then SIGKILL); returns the exit code (-1 when it died
+    // of a signal)
     int Stop();
     // SIGKILL, then waits
     void Kill();
