@@ -23,7 +23,7 @@
 
 namespace {
 constexpr float kHorizon = 2.6f;            // seconds of flight each plan looks ahead
-constexpr int kPlanEvery = 3;               // frames between plans
+constexpr int kPlanEvery = 4;               // frames between plans
 constexpr int kTapSpacing = 5;              // frames between two taps in play
 constexpr float kActionMargin = 40;         // a plan must beat flying on by this much
 constexpr long long kStuckFrames = 12 * 30; // no score for this long: the stars hold the ball in orbit
