@@ -9,7 +9,6 @@
 
 namespace {
 static_assert(PathPredictor::kStep == Physics::kStep);
-constexpr float kStep = Physics::kStep;
 constexpr int kGroundEvery = 4; // ground probes every 0.08 s of flight
 
 float Flat(const Vector3& a, const Vector3& b) {

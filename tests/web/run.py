@@ -278,6 +278,20 @@ class StorageTest(PageTest):
         stored = page.evaluate(STORE_TEXT)
         self.assertIn("playcount", stored)
 
+    def test_the_menu_shows_the_best_kept_in_the_embedded_board_after_a_reload(self):
+        # The label starts "not loaded" at every launch (the stored "highscore" is the last score,
+        # not the best) and shows the board's best once the board has signed in.
+        page = self.open(320, 180)
+        first = self.run_scripted(page, dict(seed=3, autoplay=1, games=1, draw=0))
+        best = [line.split(": ")[-1] for line in first if line.startswith("StorageHandler: ")][-1]
+        self.close_browsers()
+        page = self.open(320, 180)
+        log = self.run_scripted(page, dict(frames=60, draw=0))
+        self.assertIn("SH high score == -1", log)
+        self.assertIn(f"Your score is: {best}", log)
+        label = component(page.evaluate("pullstarDump()"), "/Canvas/MainMenu/HighScoreLabel", "Text")
+        self.assertEqual(label["text"], f"Highscore\n{best}")
+
     def test_a_damaged_store_is_set_aside_and_the_game_starts_afresh(self):
         # a played page, so that the browser keeps real time while the files are spoilt
         page = self.open(320, 180)

@@ -21,9 +21,13 @@
   }
 
   // Copies of the data folder into IndexedDB, one at a time; a request during a copy makes one
-  // more copy afterwards, so the last write is always in.
+  // more copy afterwards, so the last write is always in. A copy fails when a file it listed is
+  // gone before it is read (a database closing removes its -wal, a file replaced whole its .new):
+  // it is made again with the folder as it is then, a few times before the page says so.
   let copying = false;
   let copyAgain = false;
+  let failures = 0;
+  let afterCopies = [];
   function persist() {
     if (!Module.FS || !Module.calledRun) {
       return;
@@ -34,15 +38,31 @@
     }
     copying = true;
     Module.FS.syncfs(false, function (error) {
-      if (error) {
+      copying = false;
+      failures = error ? failures + 1 : 0;
+      if (error && failures < 3) {
+        copyAgain = true;
+      } else if (error) {
+        failures = 0;
         console.warn('pullstar: the settings could not be saved in this browser: ' + error);
       }
-      copying = false;
       if (copyAgain) {
         copyAgain = false;
         persist();
+        return;
       }
+      const waiting = afterCopies;
+      afterCopies = [];
+      waiting.forEach(function (then) { then(); });
     });
+  }
+  // `then` runs once every copy asked for so far is in.
+  function whenCopied(then) {
+    if (copying) {
+      afterCopies.push(then);
+    } else {
+      then();
+    }
   }
 
   window.Module = {
@@ -87,7 +107,10 @@
       if (text) {
         show(text);
       }
-      log.setAttribute('data-done', '1');
+      // done once what the run wrote is kept, so a reload finds it
+      whenCopied(function () {
+        log.setAttribute('data-done', '1');
+      });
     },
   };
 
