@@ -6,6 +6,7 @@
 
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
+#include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
 
 #include "platform/backends/bullet/BodyState.h"
 #include "platform/backends/bullet/BulletMath.h"
@@ -602,9 +603,27 @@ void BulletWorld::SyncStandalone(ColliderState& c, bool posesMoved) {
         const btTransform pose(ToBullet(t.Rotation()), ToBullet(t.TransformPoint(c.centre)));
         c.object->setWorldTransform(pose);
         c.object->setInterpolationWorldTransform(pose);
-        dynamics->updateSingleAabb(c.object.get());
+        UpdateBounds(*c.object);
         c.stamp.Record(o);
     }
+}
+
+// Bullet's own bounds update for a collider that stands still, left out when the bounds come
+// out as they stand: a spinning goal keeps its box, and each update would move it from the
+// broadphase's tree of still objects into the moving one, past a thousand flying cubes.
+void BulletWorld::UpdateBounds(btCollisionObject& object) {
+    btVector3 low;
+    btVector3 high;
+    object.getCollisionShape()->getAabb(object.getWorldTransform(), low, high);
+    const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold,
+                              gContactBreakingThreshold);
+    low -= threshold;
+    high += threshold;
+    const btBroadphaseProxy* proxy = object.getBroadphaseHandle();
+    if (proxy && proxy->m_aabbMin == low && proxy->m_aabbMax == high) {
+        return;
+    }
+    dynamics->updateSingleAabb(&object);
 }
 
 // --- the step -----------------------------------------------------------------------------------

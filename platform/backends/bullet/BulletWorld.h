@@ -104,6 +104,7 @@ private:
     // standalone colliders
     void SyncStandalone(ColliderState& c, bool posesMoved);
     void SetStandaloneFlags(ColliderState& c);
+    void UpdateBounds(btCollisionObject& object);
     // Takes an object out and puts it back, so Bullet asks the pair rules again.
     void Refilter(BodyState& b);
     void Refilter(ColliderState& c);
