@@ -125,6 +125,21 @@ INSTANTIATE_TEST_SUITE_P(
                    }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(TriggerScene, ASpinningTriggerIsEnteredOnceAndLeftBehind) {
+    Object& ring = Make("Ring", {3, 0, 0});
+    AddSphere(ring, 1.0f, true);
+    ring.AddComponent<ContactLog>();
+    Rigidbody& ball = Ball("Ball", {0, 0, 0});
+    ball.SetVelocity({6, 0, 0});
+    for (int frame = 0; frame < 45; ++frame) {
+        ring.GetTransform().Rotate({0, 7, 0}); // as the goals spin, every frame
+        world.Frame();
+    }
+    EXPECT_GT(ball.Position().x, 6.0f) << "it flew through and out";
+    EXPECT_EQ(Entries(ring), Strings{"trigger:Ball"});
+    EXPECT_EQ(Entries(ball.GetObject()), Strings{"trigger:Ring"});
+}
+
 TEST_F(TriggerScene, TwoStaticCollidersNeverMeet) {
     Object& trigger = Trigger();
     Object& wall = Make("Wall", {0.5f, 0, 0});

@@ -257,6 +257,11 @@ INSTANTIATE_TEST_SUITE_P(
                                  true, false},
                       ChangeCase{"Grown", [](Object& g) { g.GetComponent<SphereCollider>()->radius = 20.5f; },
                                  true, true},
+                      ChangeCase{"SpunInPlace",
+                                 [](Object& g) {
+                                     g.GetTransform().Rotate({30, 75, 0});
+                                 },
+                                 false, true},
                       ChangeCase{"Disabled", [](Object& g) { g.GetComponent<Collider>()->SetEnabled(false); },
                                  false, false},
                       ChangeCase{"Deactivated", [](Object& g) { g.SetActive(false); }, false, false},
@@ -280,6 +285,18 @@ INSTANTIATE_TEST_SUITE_P(
                                  },
                                  true, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Turning a still box changes the bounds Bullet keeps for it; turning a sphere does not.
+TEST_F(Queries, TurnedStillBoxIsFoundOutToItsCorners) {
+    Object& crate = Make("Crate", {0, 0, 0});
+    AddBox(crate);
+    world.Frame();
+    EXPECT_TRUE(physics.OverlapSphere({0.68f, 0, 0}, 0.01f).empty());
+    crate.GetTransform().SetRotation(Quaternion::Euler(0, 45, 0));
+    EXPECT_EQ(physics.OverlapSphere({0.68f, 0, 0}, 0.01f).size(), 1u);
+    EXPECT_TRUE(physics.Raycast({0.69f, 5, 0}, Vector3::Down()).has_value());
+    EXPECT_TRUE(physics.OverlapSphere({0.45f, 0, 0.45f}, 0.01f).empty());
+}
 
 TEST_F(Queries, DisabledThenEnabledInOneFrameIsFoundAgain) {
     Object& goal = Make("Goal", {0, 0, 0});
