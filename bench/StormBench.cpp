@@ -121,6 +121,19 @@ private:
     int iterations = 1;
 };
 
+// The two sides as functions of their own, so that an instruction count can tell them apart:
+//   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*GameFrame*'
+//     --toggle-collect='*BareSteps*' build/release/bench/StormBench --benchmark_filter=/1000
+//   callgrind_annotate --inclusive=yes callgrind.out.PID | grep -E 'GameFrame|BareSteps'
+[[gnu::noinline]] void GameFrame(EngineHost& engine) {
+    engine.RunFrame();
+}
+[[gnu::noinline]] void BareSteps(BareWorld& bare, int steps) {
+    for (int i = 0; i < steps; ++i) {
+        bare.Step();
+    }
+}
+
 void ExplosionStorm(benchmark::State& state) {
     const int bursts = int(state.range(0)) / kCubesPerBurst;
     std::unique_ptr<bench::GameScene> game;
@@ -148,13 +161,9 @@ void ExplosionStorm(benchmark::State& state) {
         }
         --left;
         EngineHost& engine = game->engine;
-        const double frame = bench::Seconds([&] { engine.RunFrame(); });
+        const double frame = bench::Seconds([&] { GameFrame(engine); });
         const int steps = engine.LastPhysicsSteps();
-        const double bareSteps = bench::Seconds([&] {
-            for (int i = 0; i < steps; ++i) {
-                bare->Step();
-            }
-        });
+        const double bareSteps = bench::Seconds([&] { BareSteps(*bare, steps); });
         state.SetIterationTime(frame);
         frames.push_back(frame);
         gameSum += frame;
