@@ -12,8 +12,9 @@
     message.textContent = text;
   }
 
-  const probe = document.createElement('canvas');
-  if (!window.WebAssembly || !probe.getContext('webgl2')) {
+  // Only whether the browser knows WebGL 2 at all: a context made here to find out would cost as
+  // much as the game's own. When the game's context fails, noWebGl below says so.
+  if (!window.WebAssembly || !window.WebGL2RenderingContext) {
     show('Pullstar needs WebGL 2 and WebAssembly, which this browser does not offer. ' +
          'A recent Chrome, Firefox, Edge or Safari plays it.');
     log.setAttribute('data-done', '1');

@@ -6,6 +6,12 @@
 
 #define STB_TRUETYPE_IMPLEMENTATION
 #define STBTT_STATIC
+// The distance fields' roots in double: called with floats, stb's pow, cos and acos would reach
+// the game's own float functions, exact to the bit for the simulation's sake and far slower, and
+// baking the common set at load would take several times as long in the browser.
+#define STBTT_pow(x, y) std::pow(double(x), double(y))
+#define STBTT_cos(x) std::cos(double(x))
+#define STBTT_acos(x) std::acos(double(x))
 #include <stb/stb_truetype.h>
 
 #include "platform/core/RegularFile.h"
