@@ -76,6 +76,8 @@ public:
             Boolean(name, value, run.autoplay);
         } else if (name == "draw") {
             Boolean(name, value, page.draw);
+        } else if (name == "burst") {
+            Boolean(name, value, page.burst);
         } else if (name == "stats") {
             Boolean(name, value, run.stats);
         } else if (name == "offline") {
@@ -180,6 +182,11 @@ PageOptions PageOptions::Parse(std::string_view query) {
         const std::string value =
             equals == std::string_view::npos ? std::string() : DecodeQueryComponent(pair.substr(equals + 1));
         reader.Take(name, value);
+    }
+    if (page.burst && !page.Scripted()) {
+        page.burst = false; // a played page follows the display
+        page.messages.push_back("pullstar: the address's 'burst' is ignored: only a scripted page (frames=, "
+                                "input= or autoplay=1) runs its frames back to back");
     }
     return page;
 }

@@ -11,6 +11,9 @@ struct PageOptions {
     RunOptions run;
     std::string inputScriptText; // input=, decoded; RunSetup reads it from a file of the page's own
     bool draw = true;            // draw=0: the game runs unseen (replays and tests that read the log)
+    // burst=1: a scripted page runs its frames one after another, as fast as the browser lets it,
+    // instead of 30 a second: the page's frames then cost what a --headless run's do (measuring)
+    bool burst = false;
     // One line each, for the console: parameters that were refused (and why) or that the browser
     // cannot honour. The rest of the address still counts.
     std::vector<std::string> messages;

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <numeric>
 
 #include "app/Autoplayer.h"
 #include "platform/engine/EngineHost.h"
@@ -174,8 +175,12 @@ void RunOutputs::PrintStats() const {
     std::sort(sorted.begin(), sorted.end());
     const double median = sorted.empty() ? 0.0 : sorted[sorted.size() / 2];
     const double worst = sorted.empty() ? 0.0 : sorted.back();
+    // A browser's clock ticks in tenths of a millisecond, too coarse for one frame's median; the
+    // mean of many frames is still true to it.
+    const double mean =
+        sorted.empty() ? 0.0 : std::accumulate(sorted.begin(), sorted.end(), 0.0) / double(sorted.size());
     const double wallSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    std::fprintf(stderr, "frames: %zu\nwall time: %.3f s\nms per frame: median %.3f, max %.3f\n",
-                 frameMs.size(), wallSeconds, median, worst);
+    std::fprintf(stderr, "frames: %zu\nwall time: %.3f s\nms per frame: median %.3f, max %.3f, mean %.4f\n",
+                 frameMs.size(), wallSeconds, median, worst, mean);
 }

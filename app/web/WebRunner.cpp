@@ -269,4 +269,7 @@ void RunPage(const PageOptions& page) {
     // scripted: 30 timer frames a second, which a browser under virtual time runs at once;
     // played: every display frame, of which Frame() skips those the target does not want
     emscripten_set_main_loop(RunFrame, page.Scripted() ? 30 : 0, 0);
+    if (page.burst) {
+        emscripten_set_main_loop_timing(EM_TIMING_SETIMMEDIATE, 0);
+    }
 }

@@ -5,8 +5,11 @@
 
   size    the page's files compressed as a web server would (gzip -9), the four the game needs
   load    navigation to the first menu frame drawn, a fresh profile each time (median of 5)
-  frame   logic and physics of the same bot game (seed 3, offline), per frame: page (draw=0,
-          real time) against the native headless run
+  frame   logic and physics of the same bot game (seed 3, offline), mean per frame, each side's
+          median of 3 runs: the page (draw=0) running its frames back to back (burst=1) as
+          --headless does, against the native headless run
+  paced   the same game in the page at its 30 frames a second of real time, idle between
+          frames as a played page is (caches and the processor's clock go cold in between)
   drops   frames later than half a frame over a 60 s bot game drawn at 1280x720 in real time
 """
 import argparse
@@ -62,21 +65,42 @@ def stats_line(lines, pattern):
     raise RuntimeError(f"no line matching {pattern} in {lines[-5:]}")
 
 
-def frame(server, native):
-    browser, tab = page(server, "?seed=3&autoplay=1&games=1&offline=1&draw=0&stats=1", 320, 180)
+FRAME_STATS = r"ms per frame: median ([\d.]+), max ([\d.]+), mean ([\d.]+)"
+BOT_GAME = "?seed=3&autoplay=1&games=1&offline=1&draw=0&stats=1"
+
+
+def page_frame(server, query):
+    browser, tab = page(server, query, 320, 180)
     try:
         tab.wait_for(pagetests.DONE, timeout=600)
-        web = stats_line(tab.console, r"ms per frame: median ([\d.]+), max ([\d.]+)")
-        web_frames = stats_line(tab.console, r"^frames: (\d+)")
+        line = stats_line(tab.console, FRAME_STATS)
+        frames = stats_line(tab.console, r"^frames: (\d+)")
     finally:
         browser.close()
-    data = tempfile.mkdtemp()
+    return float(line.group(3)), float(line.group(1)), int(frames.group(1))
+
+
+def native_frame(native):
     result = subprocess.run([native, "--headless", "--autoplay", "--games", "1", "--seed", "3", "--offline",
-                             "--data-dir", data, "--stats"], capture_output=True, text=True)
-    here = stats_line(result.stderr.splitlines(), r"ms per frame: median ([\d.]+), max ([\d.]+)")
-    ratio = float(web.group(1)) / max(float(here.group(1)), 1e-9)
-    print(f"frame: page median {web.group(1)} ms over {web_frames.group(1)} frames, native median "
-          f"{here.group(1)} ms: {ratio:.1f}x")
+                             "--data-dir", tempfile.mkdtemp(), "--stats"], capture_output=True, text=True)
+    line = stats_line(result.stderr.splitlines(), FRAME_STATS)
+    return float(line.group(3)), float(line.group(1))
+
+
+def frame(server, native):
+    web = sorted(page_frame(server, BOT_GAME + "&burst=1") for _ in range(3))
+    here = sorted(native_frame(native) for _ in range(3))
+    (web_mean, web_median, frames), (native_mean, native_median) = web[1], here[1]
+    print(f"frame: page mean {web_mean:.3f} ms (median {web_median:.1f}) over {frames} frames back to back, "
+          f"native mean {native_mean:.3f} ms (median {native_median:.3f}): {web_mean / native_mean:.2f}x "
+          f"(page means {', '.join(f'{w[0]:.3f}' for w in web)}; native {', '.join(f'{n[0]:.3f}' for n in here)})")
+
+
+def paced(server, native):
+    web_mean, web_median, frames = page_frame(server, BOT_GAME)
+    native_mean, _ = sorted(native_frame(native) for _ in range(3))[1]
+    print(f"paced: page mean {web_mean:.3f} ms (median {web_median:.1f}) over {frames} frames at 30 a second, "
+          f"against native back to back {native_mean:.3f} ms: {web_mean / native_mean:.2f}x")
 
 
 def drops(server):
@@ -94,8 +118,11 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--root", required=True)
     parser.add_argument("--native", required=True)
-    parser.add_argument("figures", nargs="*", default=["size", "load", "frame", "drops"])
+    parser.add_argument("figures", nargs="*", default=["size", "load", "frame", "paced", "drops"])
     args = parser.parse_args()
+    unknown = set(args.figures) - {"size", "load", "frame", "paced", "drops"}
+    if unknown:
+        parser.error(f"no figure named {', '.join(sorted(unknown))}")
     pagetests.ROOT = os.path.abspath(args.root)
     server = pagetests.Server()
     try:
@@ -106,6 +133,8 @@ def main():
                 load(server)
             elif figure == "frame":
                 frame(server, os.path.abspath(args.native))
+            elif figure == "paced":
+                paced(server, os.path.abspath(args.native))
             elif figure == "drops":
                 drops(server)
     finally:

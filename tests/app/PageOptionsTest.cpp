@@ -13,7 +13,7 @@ namespace {
 TEST(PageOptionsTest, ReadsTheHeadlessOptionsThatMakeSenseInAPage) {
     const PageOptions page = PageOptions::Parse(
         "?seed=42&frames=900&autoplay=1&games=2&offline=1&no-ads=1&ad-delay=0.5&player=Ann+Lee&stats=1"
-        "&leaderboard-url=https%3A%2F%2Fscores.example%3A8443%2Fpullstar");
+        "&leaderboard-url=https%3A%2F%2Fscores.example%3A8443%2Fpullstar&burst=1");
     EXPECT_THAT(page.messages, IsEmpty());
     EXPECT_EQ(page.run.seed, 42u);
     EXPECT_EQ(page.run.frames, 900);
@@ -25,6 +25,7 @@ TEST(PageOptionsTest, ReadsTheHeadlessOptionsThatMakeSenseInAPage) {
     EXPECT_EQ(page.run.player, "Ann Lee");
     EXPECT_TRUE(page.run.stats);
     EXPECT_EQ(page.run.leaderboardUrl, "https://scores.example:8443/pullstar");
+    EXPECT_TRUE(page.burst);
     EXPECT_TRUE(page.draw);
 }
 
@@ -69,6 +70,8 @@ TEST(PageOptionsTest, RefusesBadValuesByNameAndKeepsTheRest) {
         {"=3", "''"},
         {"dump=state.json", "dump="}, // a page keeps no files
         {"leaderboard-ca=ca.pem", "leaderboard-ca="},
+        {"burst=1", "burst"}, // a played page keeps to the display's frames
+        {"burst=often", "often"},
     };
     for (const Case& c : cases) {
         const PageOptions page = PageOptions::Parse(std::string(c.query) + "&seed=9");
