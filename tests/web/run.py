@@ -545,6 +545,108 @@ class OnlineTest(PageTest):
                     self.close_browsers()
 
 
+# Spies on what the page asks of the browser, installed before any script of the page runs: each
+# call to requestFullscreen and screen.orientation.lock with whether the page then held the
+# player's activation (without it the browser refuses), every AudioContext made, and every sound
+# started with the state of its context at that moment.
+SPIES = """
+window.spied = {calls: [], contexts: [], sounds: []};
+const note = (what, detail) => spied.calls.push(Object.assign({what, active: navigator.userActivation.isActive}, detail));
+const requestFullscreen = Element.prototype.requestFullscreen;
+Element.prototype.requestFullscreen = function (options) {
+  note('fullscreen', {options: options || null});
+  const asked = requestFullscreen.call(this, options);
+  asked.then(() => note('fullscreen entered', {}), e => note('fullscreen refused', {error: String(e)}));
+  return asked;
+};
+const lock = ScreenOrientation.prototype.lock;
+ScreenOrientation.prototype.lock = function (orientation) {
+  note('lock', {orientation});
+  return lock.call(this, orientation);
+};
+const RealAudioContext = window.AudioContext;
+window.AudioContext = class extends RealAudioContext {
+  constructor(...options) {
+    super(...options);
+    spied.contexts.push(this);
+  }
+};
+const start = AudioBufferSourceNode.prototype.start;
+AudioBufferSourceNode.prototype.start = function (...when) {
+  spied.sounds.push({context: spied.contexts.indexOf(this.context), state: this.context.state,
+                     seconds: this.buffer ? this.buffer.duration : 0});
+  return start.apply(this, when);
+};
+"""
+CALLS = "spied.calls.map(c => c.what)"
+
+
+class PhoneTest(PageTest):
+    """A played page on a phone: fullscreen and sideways from the first tap, and its sound."""
+
+    PHONE = (390, 844)  # CSS pixels of a phone held upright
+
+    def played(self, width, height, touch):
+        page = self.open(width, height, touch=touch)
+        page.call("Page.addScriptToEvaluateOnNewDocument", source=SPIES)
+        page.navigate(self.server.url(query(seed=5, offline=1, tutorial=0)))
+        page.wait_for(STARTED, timeout=60)
+        page.wait_for("pullstarDump().frame > 5", timeout=30)
+        return page
+
+    def tap(self, page, x, y, touch):
+        PlayedPageTest.tap(self, page, x, y, touch)
+
+    def test_the_first_tap_on_a_phone_goes_fullscreen_and_asks_for_landscape(self):
+        page = self.played(*self.PHONE, touch=True)
+        self.assertTrue(page.evaluate("matchMedia('(pointer: coarse)').matches"), "not a phone's pointer")
+        self.assertEqual(page.evaluate(CALLS), [])
+        self.tap(page, 195, 300, touch=True)
+        page.wait_for("spied.calls.some(c => c.what === 'lock')", timeout=10)
+        calls = page.evaluate("spied.calls")
+        self.assertEqual(calls[0]["what"], "fullscreen")
+        self.assertTrue(calls[0]["active"], "fullscreen was asked outside the tap's activation: " + repr(calls))
+        self.assertEqual(calls[0]["options"], {"navigationUI": "hide"})
+        self.assertEqual([c["what"] for c in calls[1:]], ["fullscreen entered", "lock"], calls)
+        self.assertEqual(calls[2]["orientation"], "landscape")
+        self.assertTrue(page.evaluate("document.fullscreenElement === document.documentElement"))
+        # only the first tap asks: leaving fullscreen is the player's choice
+        page.evaluate("document.exitFullscreen().then(() => true)", await_promise=True)
+        self.tap(page, 195, 300, touch=True)
+        page.wait_for("pullstarDump().frame > 0", timeout=5)
+        self.assertEqual(page.evaluate(CALLS), ["fullscreen", "fullscreen entered", "lock"])
+
+    def test_a_click_on_a_desktop_never_asks_for_fullscreen(self):
+        page = self.played(1280, 720, touch=False)
+        self.tap(page, 640, 332, touch=False)
+        page.wait_for(BALL_FLYING, timeout=30)
+        self.assertEqual(page.evaluate(CALLS), [])
+
+    def test_sound_starts_on_the_first_tap_and_plays_on_a_running_audio_context(self):
+        # the PLAY press's click is a sound played; the music loop started at load joins it
+        for touch in (True, False):
+            with self.subTest(touch=touch):
+                try:
+                    width, height = self.PHONE if touch else (1280, 720)
+                    page = self.played(width, height, touch)
+                    self.assertEqual(page.evaluate("spied.contexts.length"), 0, "audio opened before a gesture")
+                    x, y = (195, 421) if touch else (640, 332)  # PLAY, at the middle of the screen
+                    self.tap(page, x, y, touch)
+                    page.wait_for(BALL_FLYING, timeout=30)
+                    page.wait_for("spied.contexts.length === 1 && spied.contexts[0].state === 'running'",
+                                  timeout=10)
+                    page.wait_for("spied.sounds.length > 1", timeout=10)
+                    sounds = page.evaluate("spied.sounds")
+                    self.assertTrue(all(s["context"] == 0 for s in sounds), sounds)
+                    self.assertTrue(any(s["state"] == "running" for s in sounds),
+                                    "no sound was started on a running context: " + repr(sounds))
+                    # and the context's clock goes on: what was started is being played out
+                    before = page.evaluate("spied.contexts[0].currentTime")
+                    page.wait_for(f"spied.contexts[0].currentTime > {before} + 0.1", timeout=10)
+                finally:
+                    self.close_browsers()
+
+
 class OfflineTest(PageTest):
     def test_the_page_plays_again_with_the_server_gone(self):
         page = self.open()

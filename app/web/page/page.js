@@ -139,9 +139,10 @@
     history.pushState({ pullstar: true }, '');
   });
 
-  // A phone plays fullscreen, held sideways, from the first tap on.
+  // A phone plays fullscreen, held sideways, from the first tap on. A finger's touch gives the
+  // page the right to go fullscreen only as it lifts (pointerup), not as it lands.
   if (window.matchMedia('(pointer: coarse)').matches) {
-    canvas.addEventListener('pointerdown', function () {
+    canvas.addEventListener('pointerup', function () {
       const page = document.documentElement;
       if (document.fullscreenElement || !page.requestFullscreen) {
         return;
