@@ -95,7 +95,7 @@ private:
     std::unique_ptr<WebInput> input;
     EngineHost engine{MakeBulletBackend()};
     RunOutputs outputs{engine, options};
-    GlRenderer* renderer = nullptr;      // owned by the engine's render system
+    GlRenderer* renderer = nullptr;      // owned by the engine's render system; none unseen
     GestureAudioOutput* audio = nullptr; // owned by the engine's audio system
     RunSetup setup{engine, options};
     FramePacer pacer;
@@ -118,17 +118,20 @@ bool WebRun::Open() {
         });
         return false;
     }
-    try {
-        GlRenderer::Options drawing;
-        drawing.fontPath = kFontPath;
-        drawing.fallbackFonts = false;
-        auto backend = std::make_unique<GlRenderer>(drawing);
-        renderer = backend.get();
-        renderer->SetDrawing(page.draw);
-        engine.GetRender().SetBackend(std::move(backend));
-    } catch (const GlError& e) {
-        std::fprintf(stderr, "pullstar: %s\n", e.what());
-        return false;
+    // An unseen page (draw=0) has no renderer at all, as a --headless run has none: its frames
+    // then do the headless run's work and nothing more (no culling, no font baked at load).
+    if (page.draw) {
+        try {
+            GlRenderer::Options drawing;
+            drawing.fontPath = kFontPath;
+            drawing.fallbackFonts = false;
+            auto backend = std::make_unique<GlRenderer>(drawing);
+            renderer = backend.get();
+            engine.GetRender().SetBackend(std::move(backend));
+        } catch (const GlError& e) {
+            std::fprintf(stderr, "pullstar: %s\n", e.what());
+            return false;
+        }
     }
     input = std::make_unique<WebInput>(*canvas);
     input->OnHidden([] { PageFiles::FlushNow(); });
@@ -193,7 +196,9 @@ void WebRun::Frame() {
         bot->BeforeFrame();
     }
     const PixelRect area = canvas->GameArea();
-    renderer->SetFrameSize(area.w, area.h);
+    if (renderer) {
+        renderer->SetFrameSize(area.w, area.h);
+    }
     const std::int64_t ticks = scripted ? kFixedFrameTicks : pacer.FrameTicks(now);
     outputs.BeforeFrame(frame, scripted ? std::nullopt : std::optional<std::int64_t>(ticks));
     const double start = emscripten_get_now();
