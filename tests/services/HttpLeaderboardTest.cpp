@@ -524,8 +524,10 @@ TEST(AccountFileTest, KeepsOneAccountPerServiceOnlyToThePlayer) {
     TempDirectory dir;
     const AccountFile accounts(dir.Path());
     std::string problem;
-    ASSERT_TRUE(accounts.Store("https://a:443", {"17", "ann", "tok-a"}, problem));
-    ASSERT_TRUE(accounts.Store("https://b:443", {"\"x1\"", "ann", "tok-b"}, problem));
+    ServiceAccount a{"17", "ann", "tok-a"};
+    ServiceAccount b{"\"x1\"", "ann", "tok-b"};
+    ASSERT_TRUE(accounts.KeepFirst("https://a:443", a, problem));
+    ASSERT_TRUE(accounts.KeepFirst("https://b:443", b, problem));
     EXPECT_EQ(accounts.Find("https://a:443", problem)->token, "tok-a");
     EXPECT_EQ(accounts.Find("https://b:443", problem)->playerId, "\"x1\"");
     ASSERT_TRUE(accounts.Forget("https://a:443", problem));

@@ -154,9 +154,29 @@ TEST_F(LeaderboardProtocolTest, RegistersOnceThenSignsInWithTheKeptTokenAndOpens
     EXPECT_THAT(lines, IsEmpty());
 }
 
+TEST_F(LeaderboardProtocolTest, TwoGamesRegisteringAtOnceOnOneDataDirectoryPlayOnOneAccount) {
+    protocol->SignIn(now);
+    const std::optional<ServiceRequest> registration = protocol->Next(now);
+    ASSERT_TRUE(registration && Exchanged(*registration) == "POST /v1/players");
+    // meanwhile the other game's registration was answered and kept
+    std::string problem;
+    ServiceAccount theirs{"5", "ann", std::string(64, 'c')};
+    ASSERT_TRUE(AccountFile(Data()).KeepFirst(kService, theirs, problem)) << problem;
+    protocol->Answered(Status(201, kRegistered), now);
+    Collect();
+    ASSERT_EQ(Kinds(), std::vector{Kind::SignedIn});
+    EXPECT_EQ(AccountFile(Data()).Find(kService, problem)->token, theirs.token);
+    // and this game asks with that account's token
+    Answer(Status(200, "[]"));
+    const ServiceRequest own = Answer(Status(404));
+    EXPECT_EQ(Exchanged(own), "GET /v1/boards/HighScore/scores/me");
+    EXPECT_EQ(own.token, theirs.token);
+}
+
 TEST_F(LeaderboardProtocolTest, AForgottenTokenRegistersAgainOnceAndNoMore) {
     std::string problem;
-    ASSERT_TRUE(AccountFile(Data()).Store(kService, {"3", "ann", std::string(64, 'b')}, problem)) << problem;
+    ServiceAccount old{"3", "ann", std::string(64, 'b')};
+    ASSERT_TRUE(AccountFile(Data()).KeepFirst(kService, old, problem)) << problem;
     protocol->SignIn(now);
     Answer(Status(401));
     EXPECT_EQ(Exchanged(Answer(Status(201, kRegistered))), "POST /v1/players");

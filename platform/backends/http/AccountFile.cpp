@@ -58,13 +58,19 @@ std::optional<ServiceAccount> AccountFile::Find(const std::string& service, std:
     return std::nullopt;
 }
 
-bool AccountFile::Store(const std::string& service, const ServiceAccount& account,
-                        std::string& problem) const {
+bool AccountFile::KeepFirst(const std::string& service, ServiceAccount& account, std::string& problem) const {
     bool stored = false;
     file.Locked([&] {
         std::optional<json> accounts = Accounts(file, problem);
         if (!accounts) {
             return;
+        }
+        if (accounts->contains(service)) {
+            if (std::optional<ServiceAccount> first = FromJson((*accounts)[service])) {
+                account = std::move(*first);
+                stored = true;
+                return;
+            }
         }
         (*accounts)[service] = {
             {"player", json::parse(account.playerId)}, {"name", account.name}, {"token", account.token}};

@@ -22,8 +22,11 @@ public:
     // The account held for `service`. A file that is not one of ours is set aside (the line in
     // `problem` says where) and read as holding no account.
     std::optional<ServiceAccount> Find(const std::string& service, std::string& problem) const;
-    // Keeps `account` for `service` beside the others; false with `problem` when it could not.
-    bool Store(const std::string& service, const ServiceAccount& account, std::string& problem) const;
+    // Keeps `account` for `service` beside the others, unless another game on this data
+    // directory has kept a sound one there since this one looked: that one is then the player's
+    // and `account` becomes it, so two games started together play on one account. False with
+    // `problem` when the file could not be read or written.
+    bool KeepFirst(const std::string& service, ServiceAccount& account, std::string& problem) const;
     // A token the service no longer knows.
     bool Forget(const std::string& service, std::string& problem) const;
 

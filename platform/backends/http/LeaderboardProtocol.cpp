@@ -376,7 +376,8 @@ void LeaderboardProtocol::Registered(const ServiceReply& reply, Clock::time_poin
         return;
     }
     std::string problem;
-    if (accounts.Store(service, *registered, problem)) {
+    // a game started beside this one on the same data directory may have registered first
+    if (accounts.KeepFirst(service, *registered, problem)) {
         ++fileWrites;
     } else {
         Tell("account file", problem + "; the account lasts for this run only");
