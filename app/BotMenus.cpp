@@ -43,6 +43,7 @@ bool BotMenus::BeforeFrame() {
     }
     if (gm->showingMenu && !gm->playing) {
         if (++menuFrames > kMenuWait) {
+            engine.GetLeaderboard().AwaitSignIn();
             Press("PlayButton");
             menuFrames = 0;
             return true;

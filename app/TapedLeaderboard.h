@@ -13,6 +13,7 @@ public:
     bool IsRuntimeInitialised() const override { return inner->IsRuntimeInitialised(); }
     void InitialiseRuntime() override { inner->InitialiseRuntime(); }
     bool IsInitialised() const override { return inner->IsInitialised(); }
+    void AwaitSignIn() override { inner->AwaitSignIn(); }
     void LoadLocalUserScore(const std::string& board, const Handled& owner, ScoreCallback callback) override;
     void ReportScore(std::int64_t score, const std::string& board) override {
         inner->ReportScore(score, board);

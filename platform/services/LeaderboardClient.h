@@ -44,6 +44,12 @@ public:
     virtual void InitialiseRuntime() = 0;
     // The user is signed in and requests can be served.
     virtual bool IsInitialised() const = 0;
+    // Waits, without running a frame, until a sign-in that goes over the network has come to an
+    // end (signed in, or failed once); its notification still comes from a later Update(). A bot
+    // calls it before it starts a game, so that whether its scores are reported does not depend
+    // on how fast the machine is. Clients that sign in on the run's own time have nothing to wait
+    // for.
+    virtual void AwaitSignIn() {}
     // Raised from Update() at every successful sign-in. Subscribe with the subscriber's own
     // handle: the subscription ends by itself when the subscriber is destroyed.
     Event<> signInSucceeded;

@@ -291,6 +291,37 @@ TEST_F(HttpLeaderboardTest, AnAnswerThatNeverEndsTimesOutAndAHugeOneIsCutOff) {
     gate.Open();
 }
 
+TEST_F(HttpLeaderboardTest, ABotWaitingForTheSignInFindsItInItsNextFrameWhateverTheServicesPace) {
+    // the registration answered only after a while: a fast game would have ended meanwhile
+    service->SetFault([](const httplib::Request& request, httplib::Response&) {
+        if (request.path == "/v1/players") {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+        return false;
+    });
+    auto client = Make();
+    client->InitialiseRuntime();
+    Frame(*client); // the game runs on meanwhile, to the frame before its PLAY
+    client->AwaitSignIn();
+    Frame(*client);
+    EXPECT_TRUE(client->IsInitialised());
+
+    // a service that cannot be reached ends the wait at its first failure, signed out
+    auto gone = std::make_unique<FakeLeaderboardService>();
+    const std::string url = gone->Url();
+    gone.reset();
+    TempDirectory other;
+    auto options = Options(url);
+    options.dataDirectory = other.Path();
+    auto unreachable = Make(options);
+    unreachable->InitialiseRuntime();
+    Frame(*unreachable);
+    unreachable->AwaitSignIn();
+    Frame(*unreachable);
+    EXPECT_FALSE(unreachable->IsInitialised());
+    EXPECT_THAT(Lines(), HasSubstr("cannot be reached"));
+}
+
 TEST_F(HttpLeaderboardTest, ASlowServiceNeverHoldsAFrame) {
     auto client = SignedIn();
     service->SetFault([&](const httplib::Request& request, httplib::Response&) {

@@ -30,6 +30,15 @@ void HttpLeaderboard::InitialiseRuntime() {
     worker->SignIn();
 }
 
+void HttpLeaderboard::AwaitSignIn() {
+    if (!runtimeInitialised || signedIn) {
+        return;
+    }
+    // a known token checked and found forgotten, then a registration: two exchanges at most
+    worker->AwaitSignIn(std::chrono::steady_clock::now() + 2 * options.timeout +
+                        std::chrono::milliseconds(500));
+}
+
 void HttpLeaderboard::LoadLocalUserScore(const std::string& board, const Handled& owner,
                                          ScoreCallback callback) {
     // signed out it cannot be served, and is never answered; the game asks again at the sign-in

@@ -34,6 +34,7 @@ public:
     bool IsRuntimeInitialised() const override { return runtimeInitialised; }
     void InitialiseRuntime() override;
     bool IsInitialised() const override { return signedIn; }
+    void AwaitSignIn() override;
     void LoadLocalUserScore(const std::string& board, const Handled& owner, ScoreCallback callback) override;
     void ReportScore(std::int64_t score, const std::string& board) override;
     void ShowLeaderboardUI() override;

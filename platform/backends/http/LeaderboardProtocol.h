@@ -55,6 +55,8 @@ public:
     std::optional<Clock::time_point> WakeAt() const;
     // After Stop(), once Next() has nothing more to send: the transport may end.
     bool Ended() const;
+    // The sign-in asked for has come to an end: signed in, or failed at least once.
+    bool SignInSettled() const { return signedIn || signInBackoff > 0.0; }
 
     std::vector<Answer> TakeAnswers();
     // How many times the account file or the outbox was written: a page copies its files out after.

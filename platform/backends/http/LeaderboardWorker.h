@@ -56,6 +56,9 @@ public:
     virtual void Report(const std::string& board, std::int64_t score) = 0;
     virtual void FetchScreen(const std::string& board) = 0;
     virtual std::vector<Answer> TakeAnswers() = 0;
+    // Blocks until the sign-in asked for has come to an end or `deadline` passes, where the
+    // transport can wait without holding up its own answers (a page's cannot).
+    virtual void AwaitSignIn(std::chrono::steady_clock::time_point deadline) { (void)deadline; }
     // No new work: every report is put in the outbox, what is unsent gets one last try, and
     // the worker ends. Returns whether it has ended by `deadline`.
     virtual bool Stop(std::chrono::steady_clock::time_point deadline) = 0;

@@ -56,6 +56,11 @@ std::vector<LeaderboardWorker::Answer> ThreadedLeaderboardWorker::TakeAnswers() 
     return std::exchange(answers, {});
 }
 
+void ThreadedLeaderboardWorker::AwaitSignIn(Clock::time_point deadline) {
+    std::unique_lock lock(mutex);
+    endedChanged.wait_until(lock, deadline, [this] { return signInSettled || ended; });
+}
+
 bool ThreadedLeaderboardWorker::Stop(Clock::time_point deadline) {
     std::unique_lock lock(mutex);
     stopping = true;
@@ -102,6 +107,10 @@ void ThreadedLeaderboardWorker::Run() {
         }
         lock.lock();
         PostAnswers();
+        if (request && !signInSettled && protocol.SignInSettled()) {
+            signInSettled = true;
+            endedChanged.notify_all();
+        }
         if (request || !asked.empty() || (stopping && !stopGiven)) {
             continue;
         }

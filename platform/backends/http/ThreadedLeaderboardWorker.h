@@ -24,6 +24,7 @@ public:
     void Report(const std::string& board, std::int64_t score) override;
     void FetchScreen(const std::string& board) override;
     std::vector<Answer> TakeAnswers() override;
+    void AwaitSignIn(std::chrono::steady_clock::time_point deadline) override;
     // The exchange in flight gets its timeout first.
     bool Stop(std::chrono::steady_clock::time_point deadline) override;
 
@@ -47,4 +48,5 @@ private:
     std::vector<Answer> answers;
     bool stopping = false;
     bool ended = false;
+    bool signInSettled = false; // signed in, or the sign-in failed once
 };
