@@ -10,7 +10,7 @@ void ReplayedLeaderboard::LoadLocalUserScore(const std::string&, const Handled& 
     waiting[lookUps++] = {owner.Id(), std::move(callback)};
 }
 
-void ReplayedLeaderboard::Update(double) {
+void ReplayedLeaderboard::Update(std::int64_t) {
     ++updates;
     Play(LeaderboardTape::At::Update);
 }

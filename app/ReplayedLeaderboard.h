@@ -17,7 +17,7 @@ public:
     void LoadLocalUserScore(const std::string& board, const Handled& owner, ScoreCallback callback) override;
     void ReportScore(std::int64_t, const std::string&) override {}
     void ShowLeaderboardUI() override { Play(LeaderboardTape::At::Show); }
-    void Update(double realSeconds) override;
+    void Update(std::int64_t realTicks) override;
     bool OverlayOpen() const override { return overlayOpen; }
     void OverlayPress() override { Play(LeaderboardTape::At::Press); }
     void OverlayBack() override { Play(LeaderboardTape::At::Back); }

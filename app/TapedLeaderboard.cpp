@@ -38,9 +38,9 @@ void TapedLeaderboard::ShowLeaderboardUI() {
     Note(At::Show);
 }
 
-void TapedLeaderboard::Update(double realSeconds) {
+void TapedLeaderboard::Update(std::int64_t realTicks) {
     ++updates;
-    inner->Update(realSeconds);
+    inner->Update(realTicks);
     Note(At::Update);
 }
 

@@ -19,7 +19,7 @@ public:
         inner->ReportScore(score, board);
     }
     void ShowLeaderboardUI() override;
-    void Update(double realSeconds) override;
+    void Update(std::int64_t realTicks) override;
     bool OverlayOpen() const override { return inner->OverlayOpen(); }
     void OverlayPress() override;
     void OverlayBack() override;

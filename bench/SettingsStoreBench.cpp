@@ -8,6 +8,7 @@
 
 #include "platform/backends/sqlite/LocalLeaderboard.h"
 #include "platform/backends/sqlite/SqliteSettingsStore.h"
+#include "platform/core/Time.h"
 
 namespace {
 
@@ -83,13 +84,13 @@ void LeaderboardStandings(benchmark::State& state) {
     options.signInDelay = 0.0;
     LocalLeaderboard board(dir.Path(), "me", Ignore, options);
     board.InitialiseRuntime();
-    board.Update(0.0);
-    board.Update(0.1);
+    board.Update(0);
+    board.Update(Time::ToTicks(0.1));
     for (int i = 0; i < state.range(0); ++i) {
         LocalLeaderboard other(dir.Path(), "user" + std::to_string(i), Ignore, options);
         other.InitialiseRuntime();
-        other.Update(0.0);
-        other.Update(0.1);
+        other.Update(0);
+        other.Update(Time::ToTicks(0.1));
         other.ReportScore(i, "HighScore");
     }
     for (auto _ : state) {

@@ -27,8 +27,6 @@ public:
     std::int64_t FrameCount() const { return frameCount; }
     std::int64_t GameTicks() const { return gameTicks; }
     std::int64_t RealTicks() const { return realTicks; }
-    // Real time in double, exact to the tick: what the services and the sound compare with.
-    double RealSeconds() const { return static_cast<double>(realTicks) / kTicksPerSecond; }
     std::int64_t DeltaTicks() const { return deltaTicks; }
     std::int64_t UnscaledDeltaTicks() const { return unscaledDeltaTicks; }
     int TargetFrameRate() const { return targetFrameRate; }

@@ -89,7 +89,7 @@ void Engine::RunFrame(std::int64_t realFrameTicks) {
     scene->RunPhase(Scene::Phase::Tick);
 
     // 5. routines and delayed calls; service answers arrive here too
-    leaderboard->Update(time.RealSeconds());
+    leaderboard->Update(time.RealTicks());
     ads->Update(time.RealTicks());
     scheduler.RunDue(time);
 

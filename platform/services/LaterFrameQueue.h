@@ -2,19 +2,23 @@
 // from its Update(): each answer no earlier than the second Update after the one before it was
 // asked for (so never in the frame that asked), and, when it has a delay, not before that much real
 // time has passed since the first Update after the asking. Answers leave in the order they were
-// held: one not due yet holds back those after it.
+// held: one not due yet holds back those after it. Real time is counted in ticks, so a delay ends
+// in the first Update at or past it.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "platform/core/Time.h"
+
 template <typename T> class LaterFrameQueue {
 public:
-    // Counts one Update(), whose real time is `now`. Call it before taking what is due.
-    void Tick(double now) {
+    // Counts one Update(), whose real time is `nowTicks`. Call it before taking what is due.
+    void Tick(std::int64_t nowTicks) {
         ++frame;
-        lastTick = now;
+        lastTick = nowTicks;
         for (Held& held : waiting) {
             Saw(held);
         }
@@ -23,9 +27,10 @@ public:
     // The Updates counted so far: what a request remembers as the moment it was asked.
     long long Frame() const { return frame; }
 
-    // `item` answers a request asked at `askedAt` (a Frame() of earlier).
+    // `item` answers a request asked at `askedAt` (a Frame() of earlier), `delay` seconds of real
+    // time after the first Update that follows the asking.
     void Hold(T item, long long askedAt, double delay = 0.0) {
-        waiting.push_back({std::move(item), askedAt, delay, std::nullopt});
+        waiting.push_back({std::move(item), askedAt, Time::ToTicks(delay), std::nullopt});
         Saw(waiting.back());
     }
     // `item` answers a request asked now.
@@ -51,8 +56,8 @@ private:
     struct Held {
         T item;
         long long askedAt;
-        double delay;
-        std::optional<double> firstSeenAt; // the real time of the first Update after the asking
+        std::int64_t delayTicks;
+        std::optional<std::int64_t> firstSeenAt; // the real time of the first Update after the asking
     };
 
     void Saw(Held& held) const {
@@ -62,12 +67,11 @@ private:
     }
 
     bool Due(const Held& held) const {
-        // real time comes in whole ticks; a hair of slack keeps 15 frames at 30 fps equal to 0.5 s
         return frame >= held.askedAt + 2 && held.firstSeenAt &&
-               lastTick - *held.firstSeenAt >= held.delay - 1e-9;
+               lastTick - *held.firstSeenAt >= held.delayTicks;
     }
 
     long long frame = 0;
-    double lastTick = 0.0;
+    std::int64_t lastTick = 0;
     std::vector<Held> waiting;
 };

@@ -65,9 +65,9 @@ public:
     // Opens the leaderboard screen (when signed in).
     virtual void ShowLeaderboardUI() = 0;
 
-    // Called by the engine once per frame with the run's real time (Time::RealTime()); delivers
+    // Called by the engine once per frame with the run's real time (Time::RealTicks()); delivers
     // the answers and notifications that are due.
-    virtual void Update(double realSeconds) = 0;
+    virtual void Update(std::int64_t realTicks) = 0;
 
     // the in-game leaderboard screen, modal while open: it takes every press and the back key
     virtual bool OverlayOpen() const = 0;

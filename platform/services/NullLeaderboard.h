@@ -10,7 +10,7 @@ public:
     void LoadLocalUserScore(const std::string&, const Handled&, ScoreCallback) override {}
     void ReportScore(std::int64_t, const std::string&) override {}
     void ShowLeaderboardUI() override {}
-    void Update(double) override {}
+    void Update(std::int64_t) override {}
     bool OverlayOpen() const override { return false; }
     void OverlayPress() override {}
     void OverlayBack() override {}

@@ -13,6 +13,7 @@
 #include "app/ReplayedLeaderboard.h"
 #include "app/TapedLeaderboard.h"
 #include "fakes/FakeLeaderboard.h"
+#include "platform/core/Time.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ std::vector<std::string> GameAgainst(LeaderboardClient& client, bool dropSecondO
         if (updates == 5 && dropSecondOwner) {
             second.reset();
         }
-        client.Update(updates / 30.0);
+        client.Update(updates * Time::kTicksPerSecond / 30);
         told.push_back(std::to_string(updates) + (client.IsInitialised() ? " in" : " out") +
                        (client.OverlayOpen() ? " open" : ""));
     }

@@ -78,7 +78,7 @@ public:
         calls.push_back("ShowLeaderboardUI");
         overlayOpen = signedIn;
     }
-    void Update(double) override {
+    void Update(std::int64_t) override {
         if (signInIn && --*signInIn <= 0) {
             signInIn.reset();
             signedIn = true;

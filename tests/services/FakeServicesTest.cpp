@@ -77,7 +77,7 @@ TEST(FakeLeaderboardTest, SignsInOnCueFromTheNextUpdateAndKeepsTheBestReported) 
     client.ReportScore(10, "HighScore"); // signed out: recorded as a call only
     client.SignIn();
     EXPECT_EQ(signIns, 0);
-    client.Update(0.0);
+    client.Update(0);
     EXPECT_EQ(signIns, 1);
     EXPECT_TRUE(client.IsInitialised());
     client.ReportScore(30, "HighScore");

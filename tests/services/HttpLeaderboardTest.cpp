@@ -19,6 +19,7 @@
 #include "platform/backends/http/AccountFile.h"
 #include "platform/backends/http/HttpLeaderboard.h"
 #include "platform/backends/http/ScoreOutbox.h"
+#include "platform/core/Time.h"
 #include "services/ServicesTestSupport.h"
 #include "support/FakeLeaderboardService.h"
 
@@ -81,7 +82,7 @@ protected:
 
     void Frame(LeaderboardClient& client) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        client.Update(now += 1.0 / 30.0);
+        client.Update(now += Time::kTicksPerSecond / 30);
     }
     // Runs frames until `done` holds (or a guard of 30 s of wall time passes, far beyond any
     // wait here); whether it came to hold.
@@ -132,7 +133,7 @@ protected:
     TempDirectory dir;
     CapturedLog log;
     Handled owner;
-    double now = 0.0;
+    std::int64_t now = 0;
 };
 
 TEST_F(HttpLeaderboardTest, FirstRunRegistersKeepsTheAccountToThePlayerAndSignsInInALaterFrame) {
@@ -146,7 +147,7 @@ TEST_F(HttpLeaderboardTest, FirstRunRegistersKeepsTheAccountToThePlayerAndSignsI
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    client->Update(now += 1.0 / 30.0);
+    client->Update(now += Time::kTicksPerSecond / 30);
     EXPECT_FALSE(client->IsInitialised());
     EXPECT_TRUE(FramesUntil(*client, [&] { return client->IsInitialised(); }));
     EXPECT_EQ(signIns, 1);
@@ -342,7 +343,7 @@ TEST_F(HttpLeaderboardTest, ASlowServiceNeverHoldsAFrame) {
         *client, [&] { return service->CountOf("GET", "/v1/boards/HighScore/scores/me") > before; }));
     // were an Update to wait for the network, these would wait for the gate, which only opens after them
     for (int i = 0; i < 100; ++i) {
-        client->Update(now += 1.0 / 30.0);
+        client->Update(now += Time::kTicksPerSecond / 30);
     }
     EXPECT_FALSE(answer);
     framesRanMeanwhile = true;

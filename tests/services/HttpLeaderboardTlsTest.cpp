@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/backends/http/HttpLeaderboard.h"
+#include "platform/core/Time.h"
 #include "services/ServicesTestSupport.h"
 #include "support/FakeLeaderboardService.h"
 #include "support/TestCertificates.h"
@@ -47,7 +48,7 @@ TEST(HttpLeaderboardTlsTest, OnlyACertificateForTheHostFromATrustedCaIsTaken) {
         CapturedLog log;
         auto client = std::make_unique<HttpLeaderboard>(options, log.Sink());
         client->InitialiseRuntime();
-        double now = 0.0;
+        std::int64_t now = 0;
         // a guard far beyond any handshake here, even on a loaded machine
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         // until it signs in, or is refused and has tried a few times more
@@ -55,7 +56,7 @@ TEST(HttpLeaderboardTlsTest, OnlyACertificateForTheHostFromATrustedCaIsTaken) {
         for (int after = 0; std::chrono::steady_clock::now() < giveUp && after < 100;
              after += settled() ? 1 : 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            client->Update(now += 1.0 / 30.0);
+            client->Update(now += Time::kTicksPerSecond / 30);
         }
         EXPECT_EQ(client->IsInitialised(), c.signsIn);
         if (c.signsIn) {
@@ -63,7 +64,7 @@ TEST(HttpLeaderboardTlsTest, OnlyACertificateForTheHostFromATrustedCaIsTaken) {
             while (service.Bests("HighScore")["ann"] != 31 &&
                    std::chrono::steady_clock::now() < giveUp + std::chrono::seconds(5)) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                client->Update(now += 1.0 / 30.0);
+                client->Update(now += Time::kTicksPerSecond / 30);
             }
             EXPECT_EQ(service.Bests("HighScore")["ann"], 31);
             EXPECT_TRUE(log.lines.empty());
@@ -95,12 +96,12 @@ TEST(HttpLeaderboardTlsTest, AConnectionTheServiceClosedMeanwhileIsOpenedAfresh)
     CapturedLog log;
     auto client = std::make_unique<HttpLeaderboard>(options, log.Sink());
     Handled owner;
-    double now = 0.0;
+    std::int64_t now = 0;
     const auto framesFor = [&](std::chrono::milliseconds span, const std::function<bool()>& done) {
         const auto until = std::chrono::steady_clock::now() + span;
         while (std::chrono::steady_clock::now() < until && !done()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            client->Update(now += 1.0 / 30.0);
+            client->Update(now += Time::kTicksPerSecond / 30);
         }
     };
     client->InitialiseRuntime();

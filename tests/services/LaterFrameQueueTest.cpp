@@ -6,13 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Time.h"
 #include "platform/services/LaterFrameQueue.h"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 namespace {
-constexpr double kFrame = 1.0 / 30.0;
+constexpr std::int64_t kFrame = Time::kTicksPerSecond / 30;
+constexpr double kFrameSeconds = 1.0 / 30.0;
 
 // The Update() (counted from 1) at which each item first comes out; 0 for never within `updates`.
 std::vector<int> DueAt(LaterFrameQueue<int>& queue, int updates, std::size_t items) {
@@ -53,11 +55,36 @@ TEST(LaterFrameQueueTest, ADelayCountsFromTheFirstUpdateAfterTheAsking) {
         int dueAt;
     };
     // 0.5 s at 30 fps is 15 frames after the first one (which the rounding of ticks must not lose)
-    const Case cases[] = {{0.0, 2}, {kFrame, 2}, {2 * kFrame, 3}, {0.5, 16}};
+    const Case cases[] = {{0.0, 2}, {kFrameSeconds, 2}, {2 * kFrameSeconds, 3}, {0.5, 16}, {0.51, 17}};
     for (const Case& c : cases) {
         LaterFrameQueue<int> queue;
         queue.HoldFromNow(0, c.delay);
         EXPECT_THAT(DueAt(queue, 40, 1), ElementsAre(c.dueAt)) << c.delay;
+    }
+}
+
+// Counted in ticks, a delay ends in the first Update at or past it however long the run has been
+// going; real time held as double seconds needed a slack to keep 15 frames equal to 0.5 s.
+TEST(LaterFrameQueueTest, ADelayEndsInTheFirstUpdateAtOrPastItFromAnyStartFrame) {
+    struct Case {
+        double delay;
+        int frames; // after the first Update that follows the asking
+    };
+    const Case cases[] = {{0.5, 15}, {1.2, 36}, {0.51, 16}, {2.7, 81}, {0.05, 2}};
+    for (const long long startFrame : {0LL, 1LL, 65LL, 67LL, 80LL, 82LL, 95LL, 97LL, 3000000LL}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.delay) + " s from frame " + std::to_string(startFrame));
+            LaterFrameQueue<int> queue;
+            queue.Tick(startFrame * kFrame);
+            queue.HoldFromNow(0, c.delay);
+            queue.Tick((startFrame + 1) * kFrame); // the delay starts here
+            int frames = 0;
+            while (queue.TakeDue().empty() && frames < 1000) {
+                ++frames;
+                queue.Tick((startFrame + 1 + frames) * kFrame);
+            }
+            EXPECT_EQ(frames, c.frames);
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/backends/sqlite/LocalLeaderboard.h"
+#include "platform/core/Time.h"
 #include "services/ServicesTestSupport.h"
 
 using ::testing::ElementsAre;
@@ -16,7 +17,7 @@ using ::testing::SizeIs;
 
 namespace {
 
-constexpr double kFrame = 1.0 / 30.0;
+constexpr std::int64_t kFrame = Time::kTicksPerSecond / 30;
 
 // What a look-up's callback was given.
 struct Answer {
@@ -60,7 +61,7 @@ protected:
     TempDirectory dir;
     CapturedLog log;
     Handled owner;
-    double now = 0.0;
+    std::int64_t now = 0; // real time in ticks
 };
 
 // --- sign-in ---
@@ -153,7 +154,7 @@ TEST_F(LocalLeaderboardTest, AnAnswerComesFromALaterUpdateNeverFromTheRequest) {
 TEST_F(LocalLeaderboardTest, ARequestMadeByACallbackIsAnsweredInALaterUpdate) {
     // The game asks again from the sign-in notification; the answers must not come in a burst.
     const auto client = SignedIn("alice");
-    std::vector<double> answeredAt;
+    std::vector<std::int64_t> answeredAt;
     std::function<void(const std::string&, std::optional<ScoreRecord>)> again;
     again = [&](const std::string&, std::optional<ScoreRecord>) {
         answeredAt.push_back(now);

@@ -15,6 +15,7 @@
 
 #include "platform/backends/sqlite/LocalLeaderboard.h"
 #include "platform/backends/sqlite/SqliteSettingsStore.h"
+#include "platform/core/Time.h"
 #include "services/ServicesTestSupport.h"
 
 using ::testing::AllOf;
@@ -293,8 +294,8 @@ INSTANTIATE_TEST_SUITE_P(
                             LocalLeaderboard board(file.parent_path(), "alice", [](const std::string&) {},
                                                    {.signInDelay = 0.0});
                             board.InitialiseRuntime();
-                            board.Update(0.0);
-                            board.Update(0.1);
+                            board.Update(0);
+                            board.Update(Time::ToTicks(0.1));
                             ASSERT_TRUE(board.IsInitialised());
                             board.ReportScore(120, "HighScore");
                         }

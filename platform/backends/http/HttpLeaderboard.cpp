@@ -68,8 +68,8 @@ void HttpLeaderboard::ShowLeaderboardUI() {
     worker->FetchScreen(options.shownBoard);
 }
 
-void HttpLeaderboard::Update(double realSeconds) {
-    held.Tick(realSeconds);
+void HttpLeaderboard::Update(std::int64_t realTicks) {
+    held.Tick(realTicks);
     using Kind = LeaderboardWorker::Answer::Kind;
     for (LeaderboardWorker::Answer& answer : worker->TakeAnswers()) {
         long long asked = 0; // a log line is due at once, in its turn

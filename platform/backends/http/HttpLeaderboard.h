@@ -38,7 +38,7 @@ public:
     void LoadLocalUserScore(const std::string& board, const Handled& owner, ScoreCallback callback) override;
     void ReportScore(std::int64_t score, const std::string& board) override;
     void ShowLeaderboardUI() override;
-    void Update(double realSeconds) override;
+    void Update(std::int64_t realTicks) override;
     bool OverlayOpen() const override { return overlayOpen; }
     void OverlayPress() override { overlayOpen = false; }
     void OverlayBack() override { overlayOpen = false; }

@@ -107,13 +107,13 @@ void LocalLeaderboard::ShowLeaderboardUI() {
     overlayOpen = true;
 }
 
-void LocalLeaderboard::Update(double realSeconds) {
-    signIn.Tick(realSeconds);
+void LocalLeaderboard::Update(std::int64_t realTicks) {
+    signIn.Tick(realTicks);
     if (!signIn.TakeDue().empty()) {
         SignIn();
     }
     // Look-ups asked for by the callbacks below start waiting at the next Update.
-    lookUps.Tick(realSeconds);
+    lookUps.Tick(realTicks);
     for (LookUp& lookUp : lookUps.TakeDue()) {
         if (Handled::Resolve(lookUp.owner)) {
             lookUp.callback(lookUp.board, RecordOn(lookUp.board));
