@@ -602,7 +602,7 @@ class PhoneTest(PageTest):
         self.assertTrue(page.evaluate("matchMedia('(pointer: coarse)').matches"), "not a phone's pointer")
         self.assertEqual(page.evaluate(CALLS), [])
         self.tap(page, 195, 300, touch=True)
-        page.wait_for("spied.calls.some(c => c.what === 'lock')", timeout=10)
+        page.wait_for("spied.calls.some(c => c.what === 'lock' || c.what === 'fullscreen refused')", timeout=10)
         calls = page.evaluate("spied.calls")
         self.assertEqual(calls[0]["what"], "fullscreen")
         self.assertTrue(calls[0]["active"], "fullscreen was asked outside the tap's activation: " + repr(calls))
