@@ -2,6 +2,7 @@
 #include "support/OnlineService.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -50,7 +51,8 @@ int ExitCodeOf(int status) {
 } // namespace
 
 OnlineService::OnlineService(const LeaderboardDatabase& database, std::vector<std::string> options) {
-    static int started = 0;
+    // services may be started from several threads at once, each with a log of its own
+    static std::atomic<int> started = 0;
     logPath = database.Directory() + "/service-" + std::to_string(::getpid()) + "-" +
               std::to_string(started++) + ".log";
     std::vector<std::string> arguments = {"--database", database.ConnectionString()};
