@@ -79,8 +79,12 @@ void Scheduler::Start(const Handled& owner, Routine routine, const Time& time) {
 
 void Scheduler::Invoke(const Handled& owner, std::string name, std::function<void()> fn, double delay,
                        double interval, const Time& time) {
-    invokes.push_back({owner.Id(), std::move(name), std::move(fn), time.GameTicks() + Time::ToTicks(delay),
-                       interval > 0.0 ? Time::ToTicks(interval) : 0});
+    const std::uint64_t order = nextOrder++;
+    const std::int64_t due = time.GameTicks() + Time::ToTicks(delay);
+    invokes.emplace(order, InvokeEntry{owner.Id(), std::move(name), std::move(fn), due,
+                                       interval > 0.0 ? Time::ToTicks(interval) : 0});
+    dueOrder.push_back({due, order});
+    std::push_heap(dueOrder.begin(), dueOrder.end(), std::greater<>());
 }
 
 void Scheduler::DestroyLater(HandleId object, double delay, const Time& time,
@@ -105,10 +109,14 @@ void Scheduler::StopOwnedBy(HandleId owner) {
 }
 
 void Scheduler::CancelInvokesOf(HandleId owner) {
-    for (InvokeEntry& i : invokes) {
-        if (i.owner == owner) {
-            i.cancelled = true;
+    std::erase_if(invokes, [owner](const auto& entry) { return entry.second.owner == owner; });
+    if (dueOrder.size() > 2 * invokes.size() + 64) {
+        // mostly marks of cancelled invokes far ahead: keep only the live ones'
+        dueOrder.clear();
+        for (const auto& [order, entry] : invokes) {
+            dueOrder.push_back({entry.dueTicks, order});
         }
+        std::make_heap(dueOrder.begin(), dueOrder.end(), std::greater<>());
     }
 }
 
@@ -143,21 +151,43 @@ void Scheduler::RunDue(const Time& time) {
         return !r.handle;
     });
 
-    const std::size_t invokeCount = invokes.size();
-    for (std::size_t i = 0; i < invokeCount; ++i) {
-        if (invokes[i].cancelled || !Handled::Resolve(invokes[i].owner) ||
-            time.GameTicks() < invokes[i].dueTicks) {
+    // Invokes asked for while running (a call asking for another) wait for a later frame: the
+    // calls due now are taken before any of them runs.
+    std::vector<DueMark> dueMarks = std::move(dueNow);
+    dueMarks.clear();
+    while (!dueOrder.empty() && dueOrder.front().dueTicks <= time.GameTicks()) {
+        dueMarks.push_back(dueOrder.front());
+        std::pop_heap(dueOrder.begin(), dueOrder.end(), std::greater<>());
+        dueOrder.pop_back();
+    }
+    std::sort(dueMarks.begin(), dueMarks.end(),
+              [](const DueMark& a, const DueMark& b) { return a.order < b.order; });
+    for (const DueMark& mark : dueMarks) {
+        // an earlier call may have cancelled it, and a mark left from before it was moved on
+        // no longer stands for it
+        const auto found = invokes.find(mark.order);
+        if (found == invokes.end() || found->second.dueTicks != mark.dueTicks) {
             continue;
         }
-        if (invokes[i].intervalTicks > 0) {
-            invokes[i].dueTicks += invokes[i].intervalTicks;
-        } else {
-            invokes[i].cancelled = true;
+        InvokeEntry& entry = found->second;
+        if (!Handled::Resolve(entry.owner)) {
+            invokes.erase(found);
+            continue;
         }
-        const std::function<void()> fn = invokes[i].fn; // the call may add invokes
+        // the call may ask for invokes or cancel its own, so it runs from a copy
+        std::function<void()> fn;
+        if (entry.intervalTicks > 0) {
+            entry.dueTicks += entry.intervalTicks;
+            dueOrder.push_back({entry.dueTicks, mark.order});
+            std::push_heap(dueOrder.begin(), dueOrder.end(), std::greater<>());
+            fn = entry.fn;
+        } else {
+            fn = std::move(entry.fn);
+            invokes.erase(found);
+        }
         fn();
     }
-    std::erase_if(invokes, [](const InvokeEntry& i) { return i.cancelled || !Handled::Resolve(i.owner); });
+    dueNow = std::move(dueMarks);
 
     const std::size_t destroyCount = destroys.size();
     std::vector<DestroyEntry> due;
@@ -182,5 +212,6 @@ void Scheduler::Clear() {
     }
     routines.clear();
     invokes.clear();
+    dueOrder.clear();
     destroys.clear();
 }

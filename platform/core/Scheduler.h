@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/Handle.h"
@@ -32,7 +33,6 @@ public:
     void RunDue(const Time& time);
     void Clear();
 
-
 private:
     struct RoutineEntry {
         HandleId owner;
@@ -44,7 +44,14 @@ private:
         std::function<void()> fn;
         std::int64_t dueTicks;
         std::int64_t intervalTicks; // 0: once
-        bool cancelled = false;
+    };
+    // When an invoke is next due; the earliest is on top of `dueOrder`.
+    struct DueMark {
+        std::int64_t dueTicks;
+        std::uint64_t order; // the invoke's key in `invokes`
+        bool operator>(const DueMark& o) const {
+            return dueTicks != o.dueTicks ? dueTicks > o.dueTicks : order > o.order;
+        }
     };
     struct DestroyEntry {
         HandleId object;
@@ -61,6 +68,12 @@ private:
     Routine::Handle running; // the routine whose step runs now
     HandleId runningOwner;
     bool runningStopped = false;
-    std::vector<InvokeEntry> invokes;
+    // Pending invokes by the order they were asked for, which is the order calls due in the same
+    // frame run in. Each has one mark in the heap `dueOrder`, so a frame touches only those due;
+    // a cancelled invoke leaves its mark behind, dropped when it comes up.
+    std::unordered_map<std::uint64_t, InvokeEntry> invokes;
+    std::vector<DueMark> dueOrder;
+    std::uint64_t nextOrder = 0;
+    std::vector<DueMark> dueNow; // RunDue's list, kept for its capacity
     std::vector<DestroyEntry> destroys;
 };

@@ -204,3 +204,106 @@ TEST(Registry, ADerivedTypeCallsTheOperationsOfItsRegisteredBase) {
     EXPECT_EQ(timer.fired, 1);
 }
 } // namespace
+
+// The scheduler on its own, with frames of any length, so that calls asked for with different
+// delays fall due in the same frame.
+namespace {
+class DelayedCalls : public ::testing::Test {
+protected:
+    void Invoke(const Handled& owner, const std::string& name, double delay, double interval = 0.0) {
+        scheduler.Invoke(
+            owner, name, [this, name] { ran.push_back(name); }, delay, interval, time);
+    }
+    void Frame(double seconds) {
+        time.BeginFrame(Time::ToTicks(seconds));
+        scheduler.RunDue(time);
+    }
+    Time time;
+    Scheduler scheduler;
+    std::vector<std::string> ran;
+};
+
+TEST_F(DelayedCalls, CallsDueInOneFrameRunInTheOrderTheyWereAskedForWhateverTheirDelays) {
+    const Handled a, b;
+    Invoke(a, "late", 0.9);
+    Invoke(b, "early", 0.1);
+    Invoke(a, "middle", 0.5);
+    Invoke(b, "next frame", 1.5);
+    Frame(1.0);
+    EXPECT_EQ(ran, (std::vector<std::string>{"late", "early", "middle"}));
+    Frame(1.0);
+    EXPECT_EQ(ran.back(), "next frame");
+    EXPECT_EQ(ran.size(), 4u);
+}
+
+TEST_F(DelayedCalls, ARepeatingCallKeepsItsPlaceAmongCallsAskedForLater) {
+    const Handled owner;
+    Invoke(owner, "every 0.3 s", 0.3, 0.3);
+    Invoke(owner, "once at 0.5 s", 0.5);
+    Frame(0.4); // only the repeating one
+    Frame(0.4); // both: the repeating one was asked for first
+    Frame(0.4); // the repeating one once a frame, however far behind it is
+    EXPECT_EQ(ran, (std::vector<std::string>{"every 0.3 s", "every 0.3 s", "once at 0.5 s", "every 0.3 s"}));
+}
+
+TEST_F(DelayedCalls, ACallCancelledByAnEarlierCallInTheSameFrameDoesNotRun) {
+    const Handled canceller, victim;
+    scheduler.Invoke(
+        canceller, "cancel", [&] { scheduler.CancelInvokesOf(victim.Id()); }, 0.1, 0.0, time);
+    Invoke(victim, "cancelled", 0.2);
+    Invoke(victim, "cancelled too", 5.0, 1.0);
+    Invoke(canceller, "kept", 0.3);
+    Frame(1.0);
+    Frame(10.0);
+    EXPECT_EQ(ran, (std::vector<std::string>{"kept"}));
+}
+
+TEST_F(DelayedCalls, ACallMayAskForAnotherThatWaitsForTheNextFrameAndMayCancelItself) {
+    const Handled asker, asked, stopper;
+    scheduler.Invoke(
+        asker, "asks", [&] { Invoke(asked, "asked, no delay", 0.0); }, 0.1, 0.0, time);
+    scheduler.Invoke(
+        stopper, "stops itself",
+        [&] {
+            ran.push_back("stops itself");
+            scheduler.CancelInvokesOf(stopper.Id());
+        },
+        0.1, 0.1, time);
+    Frame(0.2);
+    EXPECT_EQ(ran, (std::vector<std::string>{"stops itself"}));
+    Frame(0.2);
+    Frame(0.2);
+    EXPECT_EQ(ran, (std::vector<std::string>{"stops itself", "asked, no delay"}));
+}
+
+TEST_F(DelayedCalls, ACallWhoseOwnerIsGoneNeverRuns) {
+    auto owner = std::make_unique<Handled>();
+    Invoke(*owner, "orphan", 0.1);
+    Invoke(*owner, "orphan repeating", 0.1, 0.1);
+    owner.reset(); // gone without its calls being cancelled
+    const Handled other;
+    Invoke(other, "other", 0.1);
+    Frame(0.5);
+    Frame(0.5);
+    EXPECT_EQ(ran, (std::vector<std::string>{"other"}));
+}
+
+TEST_F(DelayedCalls, ManyCancelledCallsFarAheadLeaveTheRestOnTime) {
+    // cancelling often makes the scheduler drop what the cancelled calls left behind
+    const Handled keeper;
+    Invoke(keeper, "on time", 2.0);
+    for (int i = 0; i < 500; ++i) {
+        const Handled passer;
+        Invoke(passer, "never", 1000.0 + i, i % 2 ? 1.0 : 0.0);
+        scheduler.CancelInvokesOf(passer.Id());
+    }
+    Invoke(keeper, "repeating", 0.5, 1.0);
+    Frame(1.0);
+    EXPECT_EQ(ran, (std::vector<std::string>{"repeating"}));
+    Frame(1.0);
+    EXPECT_EQ(ran, (std::vector<std::string>{"repeating", "on time", "repeating"}));
+    Frame(2000.0);
+    Frame(1.0);
+    EXPECT_EQ(ran, (std::vector<std::string>{"repeating", "on time", "repeating", "repeating", "repeating"}));
+}
+} // namespace
