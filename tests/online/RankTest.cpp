@@ -27,14 +27,7 @@ protected:
 
     // every bucket's count equals the players whose best lies in it
     void ExpectBucketsAgree() {
-        EXPECT_EQ(
-            database.Sql("SELECT count(*) FROM ("
-                         " (SELECT board, score_bucket(score), count(*) FROM scores GROUP BY 1, 2"
-                         "  EXCEPT SELECT board, bucket, players FROM score_buckets WHERE players > 0)"
-                         " UNION ALL (SELECT board, bucket, players FROM score_buckets WHERE players > 0"
-                         "  EXCEPT SELECT board, score_bucket(score), count(*) FROM scores GROUP BY 1, 2)"
-                         ") AS differences"),
-            "0");
+        EXPECT_EQ(database.BucketsThatDisagree(), "0");
         EXPECT_EQ(database.Sql("SELECT count(*) FROM score_buckets WHERE players < 0"), "0");
     }
 };

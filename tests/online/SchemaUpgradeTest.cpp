@@ -139,16 +139,6 @@ std::string StandingsThatDiffer(OnlineClient& client, const LeaderboardDatabase&
     return shown > 10 ? differences + "and " + std::to_string(shown - 10) + " more\n" : differences;
 }
 
-void ExpectBucketsAgree(const LeaderboardDatabase& database) {
-    EXPECT_EQ(database.Sql("SELECT count(*) FROM ("
-                           " (SELECT board, score_bucket(score), count(*) FROM scores GROUP BY 1, 2"
-                           "  EXCEPT SELECT board, bucket, players FROM score_buckets WHERE players > 0)"
-                           " UNION ALL (SELECT board, bucket, players FROM score_buckets WHERE players > 0"
-                           "  EXCEPT SELECT board, score_bucket(score), count(*) FROM scores GROUP BY 1, 2)"
-                           ") AS differences"),
-              "0");
-}
-
 TEST(SchemaUpgrade, FirstReleaseDataComesThroughWithItsBestsTokensAndTieOrder) {
     LeaderboardDatabase database;
     FillAsTheFirstReleaseDid(database);
@@ -159,7 +149,7 @@ TEST(SchemaUpgrade, FirstReleaseDataComesThroughWithItsBestsTokensAndTieOrder) {
     EXPECT_EQ(database.Sql("SELECT string_agg(version::text, ',' ORDER BY version) FROM schema_version"),
               "1,2");
     EXPECT_EQ(StoredRows(database), before);
-    ExpectBucketsAgree(database);
+    EXPECT_EQ(database.BucketsThatDisagree(), "0");
 
     OnlineClient client(service.Url());
     EXPECT_EQ(StandingsThatDiffer(client, database), "");
@@ -179,7 +169,7 @@ TEST(SchemaUpgrade, FirstReleaseDataComesThroughWithItsBestsTokensAndTieOrder) {
     EXPECT_EQ(
         client.Mine(newcomer, "HighScore").body["rank"],
         std::stoi(database.Sql("SELECT count(*) FROM scores WHERE board = 'HighScore' AND score >= 1000")));
-    ExpectBucketsAgree(database);
+    EXPECT_EQ(database.BucketsThatDisagree(), "0");
 }
 
 } // namespace

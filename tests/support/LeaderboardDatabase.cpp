@@ -74,6 +74,15 @@ std::string LeaderboardDatabase::Sql(const std::string& sql) const {
     return WithoutLastNewline(Cluster("psql " + ShellQuoted(directory) + " -At -c " + ShellQuoted(sql)));
 }
 
+std::string LeaderboardDatabase::BucketsThatDisagree() const {
+    return Sql("SELECT count(*) FROM ("
+               " (SELECT board, score_bucket(score), count(*) FROM scores GROUP BY 1, 2"
+               "  EXCEPT SELECT board, bucket, players FROM score_buckets WHERE players > 0)"
+               " UNION ALL (SELECT board, bucket, players FROM score_buckets WHERE players > 0"
+               "  EXCEPT SELECT board, score_bucket(score), count(*) FROM scores GROUP BY 1, 2)"
+               ") AS differences");
+}
+
 void LeaderboardDatabase::Seed(int players, const std::string& board) const {
     Cluster("seed " + ShellQuoted(directory) + " " + std::to_string(players) + " " + ShellQuoted(board));
 }
