@@ -121,20 +121,20 @@ void Rigidbody::ApplySettings() {
 // --- fields and hooks ---------------------------------------------------------------------------
 
 void Rigidbody::Fields(FieldVisitor& v) {
-    v.Field("mass", mass);
-    v.Field("drag", drag);
-    v.Field("angularDrag", angularDrag);
-    v.Field("useGravity", useGravity);
-    v.Field("isKinematic", isKinematic);
-    v.Field("freezePositionX", freezePositionX);
-    v.Field("freezePositionY", freezePositionY);
-    v.Field("freezePositionZ", freezePositionZ);
-    v.Field("freezeRotationX", freezeRotationX);
-    v.Field("freezeRotationY", freezeRotationY);
-    v.Field("freezeRotationZ", freezeRotationZ);
-    v.Count("solverIterations", solverIterations, kMaxSolverIterations);
-    v.Count("solverVelocityIterations", solverVelocityIterations, kMaxSolverIterations);
-    v.Field("canSleep", canSleep);
+    v.Field("mass", mass.Writable());
+    v.Field("drag", drag.Writable());
+    v.Field("angularDrag", angularDrag.Writable());
+    v.Field("useGravity", useGravity.Writable());
+    v.Field("isKinematic", isKinematic.Writable());
+    v.Field("freezePositionX", freezePositionX.Writable());
+    v.Field("freezePositionY", freezePositionY.Writable());
+    v.Field("freezePositionZ", freezePositionZ.Writable());
+    v.Field("freezeRotationX", freezeRotationX.Writable());
+    v.Field("freezeRotationY", freezeRotationY.Writable());
+    v.Field("freezeRotationZ", freezeRotationZ.Writable());
+    v.Count("solverIterations", solverIterations.Writable(), kMaxSolverIterations);
+    v.Count("solverVelocityIterations", solverVelocityIterations.Writable(), kMaxSolverIterations);
+    v.Field("canSleep", canSleep.Writable());
     // read from the simulation; written back only when a visitor changed it
     const Vector3 before = Velocity();
     Vector3 velocity = before;

@@ -16,20 +16,46 @@ public:
     Rigidbody(const Rigidbody& other);
     ~Rigidbody() override;
 
+    // A setting that counts its writes (see SettingWrites). It reads as its value; code sets it
+    // directly, as a plain field.
+    template <class T> class Setting {
+    public:
+        explicit constexpr Setting(T value) : value(value) {}
+        Setting(const Setting&) = default; // a copy is a new body, which the simulation reads whole
+        Setting& operator=(const Setting& other) { return *this = other.value; }
+        Setting& operator=(T v) {
+            value = v;
+            ++settingWrites;
+            return *this;
+        }
+        operator T() const { return value; }
+        // For a visitor that may write it.
+        T& Writable() {
+            ++settingWrites;
+            return value;
+        }
+
+    private:
+        T value;
+    };
+    // How many times any body's settings were written, ever: the simulation looks for changed
+    // settings only after a write (a thousand debris cubes need not be asked every sync).
+    static unsigned long long SettingWrites() { return settingWrites; }
+
     // set in the scene; changes by code reach the simulation before the next step or query
-    float mass = 1.0f; // kept whatever isKinematic says, so force rules can read it
-    float drag = 0.0f; // each step scales the velocity by 1 / (1 + drag * step)
-    float angularDrag = 0.05f;
-    bool useGravity = true;   // gravity is Physics::kGravity
-    bool isKinematic = false; // moved only by code; pushes bodies and meets triggers
-    bool freezePositionX = false, freezePositionY = false, freezePositionZ = false;
-    bool freezeRotationX = false, freezeRotationY = false, freezeRotationZ = false;
+    Setting<float> mass{1.0f}; // kept whatever isKinematic says, so force rules can read it
+    Setting<float> drag{0.0f}; // each step scales the velocity by 1 / (1 + drag * step)
+    Setting<float> angularDrag{0.05f};
+    Setting<bool> useGravity{true};   // gravity is Physics::kGravity
+    Setting<bool> isKinematic{false}; // moved only by code; pushes bodies and meets triggers
+    Setting<bool> freezePositionX{false}, freezePositionY{false}, freezePositionZ{false};
+    Setting<bool> freezeRotationX{false}, freezeRotationY{false}, freezeRotationZ{false};
     static constexpr int kMaxSolverIterations = 255; // what a scene file may ask for
-    int solverIterations = 6;
-    int solverVelocityIterations = 1;
+    Setting<int> solverIterations{6};
+    Setting<int> solverVelocityIterations{1};
     // Once it has rested for a while the simulation stops moving it, until something touches it
     // or code moves, pushes or changes it (resting debris costs nothing then).
-    bool canSleep = false;
+    Setting<bool> canSleep{false};
 
     // motion; a locked axis also masks velocities set here
     Vector3 Velocity() const;
@@ -83,4 +109,5 @@ private:
 
     std::unique_ptr<PhysicsBody> state; // never copied
     Carried carried;
+    static inline unsigned long long settingWrites = 0;
 };

@@ -1,6 +1,7 @@
 // Bodies: forces for one step, impulses, gravity, drag, axis locks, explosion fall-off,
 // kinematic bodies, and a body's motion kept while it is out of the world.
 #include <cmath>
+#include <functional>
 
 #include "PhysicsScene.h"
 #include "platform/scene/Object.h"
@@ -87,10 +88,85 @@ TEST_F(Body, DragSlowsEachStepByOneOverOnePlusDragTimesStep) {
     EXPECT_NEAR(rb.Velocity().x, 10.0f / (1.0f + 5.0f * 0.02f), 1e-4f);
 }
 
+// Code writes a body's settings as plain fields at any time; each write reaches the simulation
+// at the next step, however long the body has been in the world unchanged.
+struct WrittenCase {
+    const char* name;
+    friend void PrintTo(const WrittenCase& c, std::ostream* os) { *os << c.name; }
+    std::function<void(Rigidbody&)> before; // motion given while the old setting holds
+    std::function<void(Rigidbody&)> write;
+    int steps;
+    std::function<void(const Rigidbody&, const Vector3& start)> check;
+};
+
+class SettingsWrittenInPlay : public PhysicsScene, public ::testing::WithParamInterface<WrittenCase> {};
+
+TEST_P(SettingsWrittenInPlay, TakeEffectAtTheNextStep) {
+    const WrittenCase& c = GetParam();
+    Rigidbody& rb = Ball("Ball", {0, 5, 0});
+    Steps(3); // in the world, synced, nothing written since
+    c.before(rb);
+    const Vector3 start = rb.Position();
+    c.write(rb);
+    Steps(c.steps);
+    c.check(rb, start);
+}
+
+const auto kNothing = [](Rigidbody&) {};
+const auto kMoving = [](Rigidbody& rb) { rb.SetVelocity({1, 1, 1}); };
+const auto kSpinning = [](Rigidbody& rb) { rb.SetAngularVelocity({1, 1, 1}); };
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, SettingsWrittenInPlay,
+    ::testing::Values(
+        WrittenCase{"mass",
+                    [](Rigidbody& rb) {
+                        rb.AddForce({4, 0, 0});
+                    },
+                    [](Rigidbody& rb) { rb.mass = 4.0f; }, 1,
+                    [](const Rigidbody& rb, const Vector3&) { EXPECT_NEAR(rb.Velocity().x, 0.02f, 1e-6f); }},
+        WrittenCase{"drag", kMoving, [](Rigidbody& rb) { rb.drag = 10.0f; }, 1,
+                    [](const Rigidbody& rb, const Vector3&) {
+                        EXPECT_NEAR(rb.Velocity().x, 1.0f / (1.0f + 10.0f * 0.02f), 1e-4f);
+                    }},
+        WrittenCase{"angularDrag", kSpinning, [](Rigidbody& rb) { rb.angularDrag = 10.0f; }, 1,
+                    [](const Rigidbody& rb, const Vector3&) {
+                        EXPECT_NEAR(rb.AngularVelocity().y, 1.0f / (1.0f + 10.0f * 0.02f), 1e-4f);
+                    }},
+        WrittenCase{"useGravity", kNothing, [](Rigidbody& rb) { rb.useGravity = true; }, 1,
+                    [](const Rigidbody& rb, const Vector3&) { EXPECT_LT(rb.Velocity().y, -0.1f); }},
+        WrittenCase{"isKinematic", kMoving, [](Rigidbody& rb) { rb.isKinematic = true; }, 5,
+                    [](const Rigidbody& rb, const Vector3& start) { EXPECT_EQ(rb.Position(), start); }},
+        WrittenCase{"freezePositionX", kMoving, [](Rigidbody& rb) { rb.freezePositionX = true; }, 5,
+                    [](const Rigidbody& rb, const Vector3& start) {
+                        EXPECT_EQ(rb.Position().x, start.x);
+                        EXPECT_GT(rb.Position().y, start.y);
+                    }},
+        WrittenCase{"freezePositionY", kMoving, [](Rigidbody& rb) { rb.freezePositionY = true; }, 5,
+                    [](const Rigidbody& rb, const Vector3& start) { EXPECT_EQ(rb.Position().y, start.y); }},
+        WrittenCase{"freezePositionZ", kMoving, [](Rigidbody& rb) { rb.freezePositionZ = true; }, 5,
+                    [](const Rigidbody& rb, const Vector3& start) { EXPECT_EQ(rb.Position().z, start.z); }},
+        WrittenCase{"freezeRotationX", kSpinning, [](Rigidbody& rb) { rb.freezeRotationX = true; }, 1,
+                    [](const Rigidbody& rb, const Vector3&) {
+                        EXPECT_EQ(rb.AngularVelocity().x, 0.0f);
+                        EXPECT_NE(rb.AngularVelocity().y, 0.0f);
+                    }},
+        WrittenCase{"freezeRotationY", kSpinning, [](Rigidbody& rb) { rb.freezeRotationY = true; }, 1,
+                    [](const Rigidbody& rb, const Vector3&) { EXPECT_EQ(rb.AngularVelocity().y, 0.0f); }},
+        WrittenCase{"freezeRotationZ", kSpinning, [](Rigidbody& rb) { rb.freezeRotationZ = true; }, 1,
+                    [](const Rigidbody& rb, const Vector3&) { EXPECT_EQ(rb.AngularVelocity().z, 0.0f); }},
+        WrittenCase{
+            "rotationLocksInOneChain", kSpinning,
+            [](Rigidbody& rb) { rb.freezeRotationX = rb.freezeRotationY = rb.freezeRotationZ = true; }, 1,
+            [](const Rigidbody& rb, const Vector3&) { EXPECT_EQ(rb.AngularVelocity(), Vector3::Zero()); }},
+        WrittenCase{"canSleep", kNothing, [](Rigidbody& rb) { rb.canSleep = true; }, 200,
+                    [](const Rigidbody& rb, const Vector3&) { EXPECT_TRUE(rb.IsSleeping()); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct LockCase {
     const char* name;
     friend void PrintTo(const LockCase& c, std::ostream* os) { *os << c.name; }
-    bool Rigidbody::*lock;
+    Rigidbody::Setting<bool> Rigidbody::*lock;
     float Vector3::*axis;
 };
 

@@ -75,6 +75,27 @@ TEST_F(SolverCounts, AStackSolvedOnceSettlesOtherwiseThanOneSolvedSixTimes) {
     EXPECT_NE(StackAfterFalling(1, 0), StackAfterFalling(6, 0));
 }
 
+TEST_F(SolverCounts, CountsWrittenAfterTheBodiesJoinedReachTheSolver) {
+    // built at one count and synced, then given the other directly: it settles as if built so
+    const auto rewritten = [](int built, int position, int velocity) {
+        struct World : PhysicsScene {
+            void TestBody() override {}
+        } w;
+        w.Ground();
+        std::vector<Rigidbody*> stack = Stack(w, "Rewritten", -4.0f, built);
+        w.physics.Raycast({-4, 10, 0}, {0, -1, 0}); // a query syncs the world
+        for (Rigidbody* rb : stack) {
+            rb->solverIterations = position;
+            rb->solverVelocityIterations = velocity;
+        }
+        w.Steps(60);
+        return Bits(stack);
+    };
+    EXPECT_EQ(rewritten(6, 1, 1), StackAfterFalling(1, 0));
+    EXPECT_EQ(rewritten(1, 6, 1), StackAfterFalling(6, 0));
+    EXPECT_EQ(rewritten(1, 1, 6), StackAfterFalling(6, 0)) << "the larger of the two counts";
+}
+
 TEST_F(SolverCounts, TouchingBodiesAreSolvedAtTheLargerCount) {
     // one box asking for six resting on a box asking for one: the pair settles as a pair of sixes
     const auto settle = [](int lowerCount) {

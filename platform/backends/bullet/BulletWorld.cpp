@@ -422,7 +422,7 @@ void BulletWorld::ApplySettings(BodyState& b) {
     }
 }
 
-void BulletWorld::SyncBody(BodyState& b, bool posesMoved) {
+void BulletWorld::SyncBody(BodyState& b, bool posesMoved, bool settingsWritten) {
     Rigidbody& rb = b.owner;
     const Object& o = rb.GetObject();
     const Transform& t = o.GetTransform();
@@ -445,7 +445,7 @@ void BulletWorld::SyncBody(BodyState& b, bool posesMoved) {
         NoteBodiesAbove(o);
         b.shapeDirty = true;
     }
-    if (!(BodySettings::Of(rb) == b.applied)) {
+    if (settingsWritten && !(BodySettings::Of(rb) == b.applied)) {
         ApplySettings(b);
     }
     // forces given while it was out of the world wait for it; the others were noted
@@ -543,7 +543,8 @@ void BulletWorld::UpdateIterations() {
     int iterations = 0;
     for (const BodyState* b : bodies) {
         if (!b->owner.isKinematic) {
-            iterations = std::max({iterations, b->owner.solverIterations, b->owner.solverVelocityIterations});
+            iterations = std::max(
+                {iterations, int(b->owner.solverIterations), int(b->owner.solverVelocityIterations)});
         }
     }
     dynamics->getSolverInfo().m_numIterations = std::max(iterations, 1);
@@ -633,6 +634,10 @@ void BulletWorld::Sync() {
     // still matches, so only the settings and shapes need a look. Queries in a row hit this.
     const unsigned long long poseChanges = Transform::PoseChanges();
     const bool posesMoved = membershipDirty || poseChanges != syncedPoseChanges;
+    // Likewise no body's settings were written since the last sync began: each still holds what
+    // it was last given.
+    const unsigned long long settingWrites = Rigidbody::SettingWrites();
+    const bool settingsWritten = settingWrites != syncedSettingWrites;
     for (BodyState* b : bodies) {
         const int layer = b->owner.GetObject().layer;
         if (layer != b->layer) {
@@ -644,7 +649,7 @@ void BulletWorld::Sync() {
     }
     AssignColliders(posesMoved);
     for (BodyState* b : bodies) {
-        SyncBody(*b, posesMoved);
+        SyncBody(*b, posesMoved, settingsWritten);
     }
     for (ColliderState* c : colliders) {
         if (c->role == ColliderState::Role::Standalone) {
@@ -652,6 +657,7 @@ void BulletWorld::Sync() {
         }
     }
     forcesPending = false; // each body took its forces above
+    syncedSettingWrites = settingWrites;
     // what the sync itself moved (bodies placed, shapes rebuilt) is already in Bullet
     syncedPoseChanges = Transform::PoseChanges();
 }
@@ -681,9 +687,10 @@ void BulletWorld::SyncForRay(LayerMask mask) {
 }
 
 bool BulletWorld::AnyLayerOrSettingChanged() const {
+    const bool settingsWritten = Rigidbody::SettingWrites() != syncedSettingWrites;
     for (const BodyState* b : bodies) {
         if (!b->body || b->shapeDirty || b->owner.GetObject().layer != b->layer ||
-            !(BodySettings::Of(b->owner) == b->applied)) {
+            (settingsWritten && !(BodySettings::Of(b->owner) == b->applied))) {
             return true;
         }
     }

@@ -90,7 +90,7 @@ private:
     void AttachStandalone(ColliderState& c, BodyState* carrier);
     void AttachPart(ColliderState& c, BodyState& body);
     // bodies
-    void SyncBody(BodyState& b, bool posesMoved);
+    void SyncBody(BodyState& b, bool posesMoved, bool settingsWritten);
     void RebuildShape(BodyState& b);
     void RefreshPart(BodyState& b, ColliderState& p);
     void AddToWorld(BodyState& b);
@@ -123,9 +123,10 @@ private:
     BulletContacts contacts;
     BulletQueries queries{broadphase, colliders};
     bool membershipDirty = false;
-    bool reassignAll = false;                     // a body changed layer since the last sync
-    std::vector<BodyState*> joinedBodies;         // since the last sync
-    unsigned long long syncedPoseChanges = ~0ull; // Transform::PoseChanges() after the last sync
+    bool reassignAll = false;                       // a body changed layer since the last sync
+    std::vector<BodyState*> joinedBodies;           // since the last sync
+    unsigned long long syncedPoseChanges = ~0ull;   // Transform::PoseChanges() after the last sync
+    unsigned long long syncedSettingWrites = ~0ull; // Rigidbody::SettingWrites() as the last sync began
     bool iterationsDirty = true;
     bool forcesPending = false; // forces added since the last sync
     std::uint32_t nextSerial = 0;
