@@ -11,6 +11,10 @@ RateLimiter::Clock::duration RateLimiter::Admit(const std::string& key, Clock::t
     const std::lock_guard lock(shard.mutex);
     SweepIfDue(shard, now);
     std::deque<Clock::time_point>& times = shard.recent[key];
+    // `now` is read before the lock: a report that lost the race to it counts at the winner's
+    // time, so the times stay in order and no wait is longer than the window
+    if (!times.empty() && now < times.back())
+        now = times.back();
     while (!times.empty() && now - times.front() >= window)
         times.pop_front();
     if (static_cast<int>(times.size()) >= perSecond)
