@@ -61,8 +61,14 @@ const std::map<std::string, const char*>& Statements() {
 } // namespace
 
 void ScoreStore::Prepare(pqxx::connection& connection) {
-    // a statement that hangs (locks, a stalled disk) answers 503 instead of holding a thread
-    pqxx::nontransaction(connection).exec("SET statement_timeout = '5s'");
+    // A statement that hangs (locks, a stalled disk) answers 503 instead of holding a thread.
+    // Every statement is planned once, when prepared: left to choose, PostgreSQL plans each call
+    // of a statement with a LIMIT or a bucket bound among its parameters again, which costs more
+    // than running it. Parallel workers would make those one-time plans start workers for a
+    // ten-row answer.
+    pqxx::nontransaction(connection)
+        .exec("SET statement_timeout = '5s'; SET plan_cache_mode = force_generic_plan;"
+              " SET max_parallel_workers_per_gather = 0");
     for (const auto& [name, sql] : Statements())
         connection.prepare(name, sql);
 }
