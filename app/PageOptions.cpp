@@ -183,6 +183,11 @@ PageOptions PageOptions::Parse(std::string_view query) {
             equals == std::string_view::npos ? std::string() : DecodeQueryComponent(pair.substr(equals + 1));
         reader.Take(name, value);
     }
+    // A browser has no login name to sign in with: the runtime answers every page with the same
+    // placeholder account ("web_user"), which is no name of the player's.
+    if (page.run.player.empty()) {
+        page.run.player = "player";
+    }
     if (page.burst && !page.Scripted()) {
         page.burst = false; // a played page follows the display
         page.messages.push_back("pullstar: the address's 'burst' is ignored: only a scripted page (frames=, "

@@ -29,6 +29,12 @@ TEST(PageOptionsTest, ReadsTheHeadlessOptionsThatMakeSenseInAPage) {
     EXPECT_TRUE(page.draw);
 }
 
+TEST(PageOptionsTest, APageWithoutAPlayerNameSignsInAsPlayer) {
+    for (const char* query : {"", "?seed=3", "?player="}) {
+        EXPECT_EQ(PageOptions::Parse(query).run.player, "player") << query;
+    }
+}
+
 TEST(PageOptionsTest, AnInputScriptComesDecodedAndOtherPairsAreSettings) {
     const PageOptions page =
         PageOptions::Parse("input=10%20press%20PlayButton%0A75+tap+640+360%0A&tutorial=0&volume=0.25&draw=0");
