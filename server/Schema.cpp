@@ -89,6 +89,93 @@ const std::vector<Migration>& Migrations() {
                 FOR EACH ROW WHEN (OLD.board <> NEW.board OR score_bucket(OLD.score) <> score_bucket(NEW.score))
                 EXECUTE FUNCTION count_score_buckets();
         )sql"},
+        // Ranks from buckets of two sizes. With one size a mid-board rank read some 460 bucket
+        // counts above its own and then some 450 scores within it, each a fetch from the heap on
+        // a board that keeps changing. Coarse buckets share the first two digits of a score, fine
+        // ones the first four: a rank sums the coarse buckets above its own, then the fine
+        // buckets above its own within that coarse bucket, then counts the scores ahead within
+        // its fine bucket, a hundred or so rows in all. A fine bucket lies inside one coarse
+        // bucket for either sign, so the three parts never overlap. Both sizes are counted in one
+        // table, `digits` saying which; the statements of ScoreStore.cpp name the same sizes.
+        {3, R"sql(
+            -- Not STRICT, so PostgreSQL inlines them into the statements and the trigger (a call
+            -- of a SQL function it cannot inline costs microseconds); a null still gives null.
+            CREATE FUNCTION rank_bucket_width(magnitude bigint, digits integer) RETURNS bigint
+                LANGUAGE sql IMMUTABLE PARALLEL SAFE
+                RETURN power(10, greatest(length(magnitude::text) - digits, 0))::bigint;
+            CREATE FUNCTION rank_bucket_first(magnitude bigint, digits integer) RETURNS bigint
+                LANGUAGE sql IMMUTABLE PARALLEL SAFE
+                RETURN magnitude - magnitude % rank_bucket_width(magnitude, digits);
+            CREATE FUNCTION rank_bucket_last(magnitude bigint, digits integer) RETURNS bigint
+                LANGUAGE sql IMMUTABLE PARALLEL SAFE
+                RETURN rank_bucket_first(magnitude, digits)
+                       + least(rank_bucket_width(magnitude, digits) - 1,
+                               9223372036854775807 - rank_bucket_first(magnitude, digits));
+            -- The lowest and the highest score of the bucket holding `score` among scores of its
+            -- sign and length sharing its first `digits` digits. Negative scores mirror the
+            -- others through -1 - score, which never overflows.
+            CREATE FUNCTION rank_bucket(score bigint, digits integer) RETURNS bigint
+                LANGUAGE sql IMMUTABLE PARALLEL SAFE
+                RETURN CASE WHEN score >= 0 THEN rank_bucket_first(score, digits)
+                            ELSE -1 - rank_bucket_last(-1 - score, digits) END;
+            CREATE FUNCTION rank_bucket_end(score bigint, digits integer) RETURNS bigint
+                LANGUAGE sql IMMUTABLE PARALLEL SAFE
+                RETURN CASE WHEN score >= 0 THEN rank_bucket_last(score, digits)
+                            ELSE -1 - rank_bucket_first(-1 - score, digits) END;
+
+            CREATE TABLE rank_buckets (
+                board text NOT NULL,
+                digits integer NOT NULL,
+                bucket bigint NOT NULL,
+                players bigint NOT NULL,
+                PRIMARY KEY (board, digits, bucket)
+            ) WITH (fillfactor = 50);
+            INSERT INTO rank_buckets (board, digits, bucket, players)
+                SELECT board, sizes.digits, rank_bucket(score, sizes.digits), count(*)
+                FROM scores, (VALUES (2), (4)) AS sizes (digits) GROUP BY 1, 2, 3;
+
+            -- A best only rises, so a player moves up. Every report takes its bucket rows in one
+            -- order, the higher coarse bucket first and a coarse bucket before the fine buckets
+            -- inside it, so no two reports ever wait for each other in a circle. A best that
+            -- stays in its coarse bucket leaves the coarse counts alone.
+            CREATE FUNCTION count_rank_buckets() RETURNS trigger LANGUAGE plpgsql AS $$
+            DECLARE
+                coarseMoved constant boolean := TG_OP <> 'UPDATE' OR OLD.board <> NEW.board
+                                                OR rank_bucket(OLD.score, 2) <> rank_bucket(NEW.score, 2);
+            BEGIN
+                IF TG_OP <> 'DELETE' THEN
+                    IF coarseMoved THEN
+                        INSERT INTO rank_buckets AS b (board, digits, bucket, players)
+                            VALUES (NEW.board, 2, rank_bucket(NEW.score, 2), 1)
+                            ON CONFLICT (board, digits, bucket) DO UPDATE SET players = b.players + 1;
+                    END IF;
+                    INSERT INTO rank_buckets AS b (board, digits, bucket, players)
+                        VALUES (NEW.board, 4, rank_bucket(NEW.score, 4), 1)
+                        ON CONFLICT (board, digits, bucket) DO UPDATE SET players = b.players + 1;
+                END IF;
+                IF TG_OP <> 'INSERT' THEN
+                    IF coarseMoved THEN
+                        UPDATE rank_buckets SET players = players - 1
+                            WHERE board = OLD.board AND digits = 2 AND bucket = rank_bucket(OLD.score, 2);
+                    END IF;
+                    UPDATE rank_buckets SET players = players - 1
+                        WHERE board = OLD.board AND digits = 4 AND bucket = rank_bucket(OLD.score, 4);
+                END IF;
+                RETURN NULL;
+            END $$;
+            DROP TRIGGER scores_counted_in ON scores;
+            DROP TRIGGER scores_counted_again ON scores;
+            CREATE TRIGGER scores_counted_in AFTER INSERT OR DELETE ON scores
+                FOR EACH ROW EXECUTE FUNCTION count_rank_buckets();
+            CREATE TRIGGER scores_counted_again AFTER UPDATE OF board, score ON scores
+                FOR EACH ROW WHEN (OLD.board <> NEW.board OR rank_bucket(OLD.score, 4) <> rank_bucket(NEW.score, 4))
+                EXECUTE FUNCTION count_rank_buckets();
+
+            DROP FUNCTION count_score_buckets();
+            DROP TABLE score_buckets;
+            DROP FUNCTION score_bucket_end(bigint), score_bucket(bigint), score_bucket_last(bigint),
+                          score_bucket_first(bigint), score_bucket_width(bigint);
+        )sql"},
     };
     return migrations;
 }
@@ -102,7 +189,7 @@ int Schema::CurrentVersion() {
     return Migrations().back().version;
 }
 
-int Schema::Migrate(pqxx::connection& connection) {
+int Schema::Migrate(pqxx::connection& connection, const int version) {
     pqxx::work work(connection);
     work.exec_params("SELECT pg_advisory_xact_lock($1)", migrationLock);
     work.exec("CREATE TABLE IF NOT EXISTS schema_version ("
@@ -115,7 +202,7 @@ int Schema::Migrate(pqxx::connection& connection) {
                            "; refusing to start");
     int applied = 0;
     for (const Migration& migration : Migrations()) {
-        if (migration.version <= found)
+        if (migration.version <= found || migration.version > version)
             continue;
         work.exec(migration.sql);
         work.exec_params("INSERT INTO schema_version (version) VALUES ($1)", migration.version);

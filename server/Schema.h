@@ -17,6 +17,8 @@ public:
     // The version this service writes and reads.
     static int CurrentVersion();
 
-    // Applies the missing migrations; returns how many it applied. Throws SchemaTooNew.
-    static int Migrate(pqxx::connection& connection);
+    // Applies the missing migrations up to `version` (an older one only to make, in a test, a
+    // database as an earlier release left it); returns how many it applied. Throws SchemaTooNew
+    // when the database is newer than this service.
+    static int Migrate(pqxx::connection& connection, int version = CurrentVersion());
 };

@@ -9,14 +9,19 @@ constexpr const char* registerSql = R"sql(
 INSERT INTO players (name, token_hash) VALUES ($2, decode($1, 'hex')) RETURNING id
 )sql";
 
-// A rank is one plus the players ahead: those of the buckets above, those of its own bucket with a
-// better score, and those with the same score who reached it earlier. The last two are range
-// scans of scores_ranking within one bucket.
+// A rank is one plus the players ahead: those of the coarse buckets above, those of the fine
+// buckets above within its own coarse bucket, those of its own fine bucket with a better score,
+// and those with the same score who reached it earlier. The last two are range scans of
+// scores_ranking within one fine bucket. The bucket sizes, two and four digits, are the ones the
+// trigger of schema version 3 counts.
 #define PULLSTAR_RANK_OF(score, at, player)                                                                  \
-    "1 + coalesce((SELECT sum(b.players) FROM score_buckets b"                                               \
-    " WHERE b.board = $2 AND b.bucket > score_bucket(" score ")), 0)"                                        \
+    "1 + coalesce((SELECT sum(b.players) FROM rank_buckets b"                                                \
+    " WHERE b.board = $2 AND b.digits = 2 AND b.bucket > rank_bucket(" score ", 2)), 0)"                     \
+    " + coalesce((SELECT sum(b.players) FROM rank_buckets b"                                                 \
+    " WHERE b.board = $2 AND b.digits = 4 AND b.bucket > rank_bucket(" score ", 4)"                          \
+    " AND b.bucket <= rank_bucket_end(" score ", 2)), 0)"                                                    \
     " + (SELECT count(*) FROM scores o WHERE o.board = $2 AND o.score > " score                              \
-    " AND o.score <= score_bucket_end(" score "))"                                                           \
+    " AND o.score <= rank_bucket_end(" score ", 4))"                                                         \
     " + (SELECT count(*) FROM scores o WHERE o.board = $2 AND o.score = " score                              \
     " AND (o.achieved_at, o.player) < (" at ", " player "))"
 

@@ -28,40 +28,100 @@ protected:
     // every bucket's count equals the players whose best lies in it
     void ExpectBucketsAgree() {
         EXPECT_EQ(database.BucketsThatDisagree(), "0");
-        EXPECT_EQ(database.Sql("SELECT count(*) FROM score_buckets WHERE players < 0"), "0");
+        EXPECT_EQ(database.Sql("SELECT count(*) FROM rank_buckets WHERE players < 0"), "0");
     }
 };
 
-TEST_F(Ranks, BucketsHoldScoresOfOneSignLengthAndFirstThreeDigits) {
-    const std::vector<std::pair<std::string, std::string>> table = {
-        {"0", "0|0"},
-        {"999", "999|999"},
-        {"1000", "1000|1009"},
-        {"1019", "1010|1019"},
-        {"123456", "123000|123999"},
-        {"-1", "-1|-1"},
-        {"-1000", "-1000|-1000"},
-        {"-1001", "-1010|-1001"},
-        {"-123456", "-124000|-123001"},
-        {"9223372036854775807", "9220000000000000000|9223372036854775807"},
-        {"-9223372036854775808", "-9223372036854775808|-9220000000000000001"},
+TEST_F(Ranks, BucketsHoldScoresOfOneSignLengthAndFirstDigits) {
+    struct Case {
+        const char* score;
+        int digits;
+        const char* bucket; // its lowest and highest score
     };
-    for (const auto& [score, bucket] : table)
-        EXPECT_EQ(database.Sql("SELECT score_bucket(" + score + "), score_bucket_end(" + score + ")"), bucket)
-            << score;
+    const std::vector<Case> table = {
+        {"0", 2, "0|0"},
+        {"99", 2, "99|99"},
+        {"100", 2, "100|109"},
+        {"119", 2, "110|119"},
+        {"123456", 2, "120000|129999"},
+        {"999999", 2, "990000|999999"},
+        {"-1", 2, "-1|-1"},
+        {"-100", 2, "-100|-100"},
+        {"-101", 2, "-110|-101"},
+        {"-123456", 2, "-130000|-120001"},
+        {"9223372036854775807", 2, "9200000000000000000|9223372036854775807"},
+        {"-9223372036854775808", 2, "-9223372036854775808|-9200000000000000001"},
+        {"9999", 4, "9999|9999"},
+        {"10000", 4, "10000|10009"},
+        {"10019", 4, "10010|10019"},
+        {"123456", 4, "123400|123499"},
+        {"-10000", 4, "-10000|-10000"},
+        {"-10001", 4, "-10010|-10001"},
+        {"-123456", 4, "-123500|-123401"},
+        {"9223372036854775807", 4, "9223000000000000000|9223372036854775807"},
+        {"-9223372036854775808", 4, "-9223372036854775808|-9223000000000000001"},
+    };
+    for (const auto& [score, digits, bucket] : table) {
+        const std::string arguments = std::string(score) + ", " + std::to_string(digits);
+        EXPECT_EQ(database.Sql("SELECT rank_bucket(" + arguments + "), rank_bucket_end(" + arguments + ")"),
+                  bucket)
+            << score << " by " << digits << " digits";
+    }
+}
+
+// A rank adds up coarse buckets, fine buckets and scores without counting anyone twice or not at
+// all: so the buckets of each size must cover every score, one after the other, and a fine
+// bucket must lie inside one coarse bucket. Checked on every score near a power of ten, of both
+// signs, the int64 ends and a stretch of ordinary scores.
+TEST_F(Ranks, BucketsOfEachSizeFollowOneAnotherAndFineOnesNestInCoarseOnes) {
+    const std::string scores =
+        "SELECT DISTINCT sign * (10::numeric ^ e + d)::bigint AS score"
+        " FROM generate_series(0, 18) e, generate_series(-2, 2) d, (VALUES (1), (-1)) signs (sign)"
+        " UNION SELECT generate_series(-30000, 30000, 7) UNION VALUES (9223372036854775807),"
+        " (9223372036854775806), (-9223372036854775808), (-9223372036854775807)";
+    const std::string broken =
+        "SELECT score FROM (" + scores +
+        ") AS s, (VALUES (2), (4)) AS sizes (digits)"
+        " WHERE NOT (rank_bucket(score, digits) <= score AND score <= rank_bucket_end(score, digits))"
+        " OR (score < 9223372036854775807 AND rank_bucket(score + 1, digits) <> "
+        "     CASE WHEN score = rank_bucket_end(score, digits) THEN score + 1"
+        "          ELSE rank_bucket(score, digits) END)"
+        " OR rank_bucket(score, 4) < rank_bucket(score, 2)"
+        " OR rank_bucket_end(score, 4) > rank_bucket_end(score, 2)";
+    EXPECT_EQ(database.Sql("SELECT count(*) FROM (" + broken + ") AS b"), "0")
+        << database.Sql("SELECT string_agg(score::text, ' ') FROM (" + broken + " LIMIT 20) AS b");
 }
 
 TEST_F(Ranks, AgreeWithTheirDefinitionAcrossBuckets) {
     std::mt19937_64 random(19);
-    // scores near bucket edges, ties, both signs, the int64 ends
-    const std::vector<long long> edges = {0,     1,     999,    1000,   1009,      1010,      -1, -999, -1000,
-                                          -1001, -1010, 123999, 124000, INT64_MAX, INT64_MIN, 50, 50,   50};
+    // scores on both sides of coarse and fine bucket edges, ties, both signs, the int64 ends
+    const std::vector<long long> edges = {
+        0,         1,         99,     100,    109,    110,    9999,    10000,   10009,   10010,
+        109999,    110000,    123399, 123400, 123499, 123500, -1,      -99,     -100,    -101,
+        -110,      -111,      -10000, -10001, -10010, -10011, -120000, -120001, -123400, -123401,
+        INT64_MAX, INT64_MIN, 50,     50,     50,     123456, 123456,  -123456};
+    // and many within a few fine buckets of one coarse bucket, so that every part of a rank counts
+    const auto drawn = [&]() -> long long {
+        switch (random() % 4) {
+        case 0:
+            return edges[random() % edges.size()];
+        case 1:
+            return 123300 + static_cast<long long>(random() % 300);
+        case 2:
+            return -123300 - static_cast<long long>(random() % 300);
+        default:
+            return static_cast<long long>(random() % 2000000) - 1000000;
+        }
+    };
     struct Player {
         std::string token;
         long long best = 0;
         int reachedAt = -1; // the report that first reached `best`; -1: none yet
     };
-    std::vector<Player> players(60);
+    // a third of the players only ever score below zero, so negative bests stay on the board
+    std::vector<Player> players(90);
+    const auto NegativeOnly = [&](const Player& player) { return (&player - players.data()) % 3 == 2; };
+    const auto Negative = [](long long score) { return score >= 0 ? -1 - score : score; };
     for (size_t i = 0; i < players.size(); ++i)
         players[i].token = client.Register("r" + std::to_string(i));
     const auto expectedRank = [&](const Player& me) {
@@ -73,8 +133,7 @@ TEST_F(Ranks, AgreeWithTheirDefinitionAcrossBuckets) {
     int reports = 0;
     for (int round = 0; round < 4; ++round) {
         for (Player& player : players) {
-            const long long score = random() % 3 == 0 ? edges[random() % edges.size()]
-                                                      : static_cast<long long>(random() % 2000000) - 1000000;
+            const long long score = NegativeOnly(player) ? Negative(drawn()) : drawn();
             if (player.reachedAt < 0 || score > player.best)
                 player.best = score, player.reachedAt = reports;
             ++reports;

@@ -1,11 +1,12 @@
-// tests/online/SchemaUpgradeTest.cpp — a database the first release of the service filled, upgraded
-// by this one at its start: every player, token hash, best and tie order comes through unchanged,
-// the ranks it answers are the board's own, and the board goes on from there.
+// tests/online/SchemaUpgradeTest.cpp — databases the first and the second release of the service
+// filled, upgraded by this one at its start: every player, token hash, best and tie order comes
+// through unchanged, the ranks it answers are the board's own, and the board goes on from there.
 #include <gtest/gtest.h>
-
+#include <pqxx/pqxx>
 #include <sstream>
 
 #include "online/OnlineClient.h"
+#include "server/Schema.h"
 #include "support/LeaderboardDatabase.h"
 #include "support/OnlineService.h"
 
@@ -75,8 +76,10 @@ std::string Quoted(const std::string& text) {
     return quoted + "'";
 }
 
-void FillAsTheFirstReleaseDid(const LeaderboardDatabase& database) {
-    std::string sql = firstReleaseSchema;
+// Every player, the named ones' scores and the crowd's on HighScore, `crowdScore` an SQL
+// expression of the crowd player's id.
+std::string PlayersAndScores(const std::string& crowdScore) {
+    std::string sql;
     for (const Named& named : namedPlayers)
         sql += "INSERT INTO players (name, token_hash) VALUES (" + Quoted(named.name) + ", sha256(decode('" +
                TokenOf(named.player) + "', 'hex')));\n";
@@ -87,11 +90,32 @@ void FillAsTheFirstReleaseDid(const LeaderboardDatabase& database) {
         if (named.board)
             sql += "INSERT INTO scores VALUES ('" + std::string(named.board) + "', " +
                    std::to_string(named.player) + ", " + named.score + ", '" + named.achievedAt + "+00');\n";
-    sql += "INSERT INTO scores SELECT 'HighScore', id, (id % 40) * 50 - 1000,"
-           " timestamptz '2026-02-01 00:00:00+00' + (id % 7) * interval '1 second'"
+    sql += "INSERT INTO scores SELECT 'HighScore', id, " + crowdScore +
+           ", timestamptz '2026-02-01 00:00:00+00' + (id % 7) * interval '1 second'"
            " FROM players WHERE id >= " +
            std::to_string(firstCrowd) + ";\n";
-    database.Sql(sql);
+    return sql;
+}
+
+void FillAsTheFirstReleaseDid(const LeaderboardDatabase& database) {
+    database.Sql(firstReleaseSchema + PlayersAndScores("(id % 40) * 50 - 1000"));
+}
+
+// A database as the second release left it: its schema, then players scoring and improving one
+// report at a time, its triggers counting them in one size of bucket. The crowd's scores reach
+// into six digits of both signs, about two players to a score, on two boards.
+void FillAsTheSecondReleaseDid(const LeaderboardDatabase& database) {
+    {
+        pqxx::connection connection(database.ConnectionString());
+        Schema::Migrate(connection, 2);
+    }
+    database.Sql(PlayersAndScores("((id * 7919) % 150 - 75) * 1637") +
+                 "UPDATE scores SET score = score + 98765, achieved_at = achieved_at + interval '1 day'"
+                 " WHERE board = 'HighScore' AND player % 5 = 0 AND player >= " +
+                 std::to_string(firstCrowd) +
+                 ";"
+                 "INSERT INTO scores SELECT 'Weekly', id, ((id * 31) % 97 - 48) * 2003, timestamptz"
+                 " '2026-03-01 00:00:00+00' FROM players WHERE id % 3 = 0;");
 }
 
 // Everything the first release stored, row by row in a fixed order.
@@ -115,20 +139,21 @@ std::string Rows(const nlohmann::json& top) {
     return rows;
 }
 
-// Every player's standing as the service answers their token, against the board's own order:
-// one line per player who differs (their score and rank, or 404 when they have none).
-std::string StandingsThatDiffer(OnlineClient& client, const LeaderboardDatabase& database) {
+// Every player's standing on `board` as the service answers their token, against the board's
+// own order: one line per player who differs (their score and rank, or 404 when they have none).
+std::string StandingsThatDiffer(OnlineClient& client, const LeaderboardDatabase& database,
+                                const std::string& board = "HighScore") {
     std::istringstream counted(database.Sql(
         "SELECT coalesce(s.score || '|' || s.rank, '404') FROM players p LEFT JOIN"
         " (SELECT player, score, row_number() OVER (ORDER BY score DESC, achieved_at, player) AS rank"
-        "  FROM scores WHERE board = 'HighScore') s ON s.player = p.id WHERE p.id <= " +
-        std::to_string(everyone) + " ORDER BY p.id"));
+        "  FROM scores WHERE board = '" +
+        board + "') s ON s.player = p.id WHERE p.id <= " + std::to_string(everyone) + " ORDER BY p.id"));
     std::string differences;
     int shown = 0;
     for (int player = 1; player <= everyone; ++player) {
         std::string expected;
         std::getline(counted, expected);
-        const OnlineAnswer mine = client.Mine(TokenOf(player), "HighScore");
+        const OnlineAnswer mine = client.Mine(TokenOf(player), board);
         const std::string answered = mine.status == 200
                                          ? mine.body["score"].dump() + "|" + mine.body["rank"].dump()
                                          : std::to_string(mine.status);
@@ -145,9 +170,9 @@ TEST(SchemaUpgrade, FirstReleaseDataComesThroughWithItsBestsTokensAndTieOrder) {
     const std::string before = StoredRows(database);
 
     OnlineService service(database);
-    EXPECT_NE(service.Log().find("schema version 2, applied 1)"), std::string::npos) << service.Log();
+    EXPECT_NE(service.Log().find("schema version 3, applied 2)"), std::string::npos) << service.Log();
     EXPECT_EQ(database.Sql("SELECT string_agg(version::text, ',' ORDER BY version) FROM schema_version"),
-              "1,2");
+              "1,2,3");
     EXPECT_EQ(StoredRows(database), before);
     EXPECT_EQ(database.BucketsThatDisagree(), "0");
 
@@ -169,6 +194,34 @@ TEST(SchemaUpgrade, FirstReleaseDataComesThroughWithItsBestsTokensAndTieOrder) {
     EXPECT_EQ(
         client.Mine(newcomer, "HighScore").body["rank"],
         std::stoi(database.Sql("SELECT count(*) FROM scores WHERE board = 'HighScore' AND score >= 1000")));
+    EXPECT_EQ(database.BucketsThatDisagree(), "0");
+}
+
+TEST(SchemaUpgrade, SecondReleaseRanksComeThroughTheTwoSizesOfBucketUnchanged) {
+    LeaderboardDatabase database;
+    FillAsTheSecondReleaseDid(database);
+    const std::string before = StoredRows(database);
+
+    OnlineService service(database);
+    EXPECT_NE(service.Log().find("schema version 3, applied 1)"), std::string::npos) << service.Log();
+    EXPECT_EQ(StoredRows(database), before);
+    EXPECT_EQ(database.BucketsThatDisagree(), "0");
+    EXPECT_EQ(database.Sql("SELECT count(*) FROM pg_class WHERE relname = 'score_buckets'"), "0");
+
+    OnlineClient client(service.Url());
+    EXPECT_EQ(StandingsThatDiffer(client, database, "HighScore"), "");
+    EXPECT_EQ(StandingsThatDiffer(client, database, "Weekly"), "");
+
+    // and the counts go on from there: bests rising across buckets of both sizes and signs
+    std::string sent;
+    for (int player = 1; player <= everyone; player += 4) {
+        const long long score = (player % 2 ? 1 : -1) * (player * 2749LL % 130000);
+        const OnlineAnswer answer = client.Report(TokenOf(player), "HighScore", score);
+        if (answer.status != 200)
+            sent += std::to_string(player) + ": " + std::to_string(answer.status) + "\n";
+    }
+    EXPECT_EQ(sent, "");
+    EXPECT_EQ(StandingsThatDiffer(client, database, "HighScore"), "");
     EXPECT_EQ(database.BucketsThatDisagree(), "0");
 }
 

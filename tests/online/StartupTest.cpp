@@ -23,7 +23,7 @@ TEST(Migrations, ProcessesStartingTogetherMigrateOnce) {
 
     const std::string versions =
         database.Sql("SELECT string_agg(version::text, ',' ORDER BY version) FROM schema_version");
-    EXPECT_EQ(versions, "1,2");
+    EXPECT_EQ(versions, "1,2,3");
     int migrated = 0;
     for (const auto& service : services) {
         const std::string log = service->Log();
@@ -41,7 +41,7 @@ TEST(Migrations, ANewerSchemaIsRefusedInOneLine) {
     const auto [exitCode, log] =
         OnlineService::RunToEnd({"--listen", "127.0.0.1:0", "--database", database.ConnectionString()});
     EXPECT_EQ(exitCode, 1);
-    EXPECT_EQ(log, "pullstar-leaderboard: the database's schema is version 99, newer than this service's 2; "
+    EXPECT_EQ(log, "pullstar-leaderboard: the database's schema is version 99, newer than this service's 3; "
                    "refusing to start\n");
     EXPECT_EQ(database.Sql("SELECT max(version) FROM schema_version"), "99"); // left as it was
 }

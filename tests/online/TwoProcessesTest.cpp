@@ -74,13 +74,12 @@ TEST(TwoProcesses, EveryStoredBestIsTheMaximumSentThroughEither) {
         expected += (i ? "\n" : "") + ("p" + std::to_string(i)) + "|" +
                     std::to_string(*std::max_element(sent[i].begin(), sent[i].end()));
     EXPECT_EQ(stored, expected);
-    EXPECT_EQ(database.Sql("SELECT sum(players) FROM score_buckets WHERE board = 'HighScore'"),
-              std::to_string(players));
-    EXPECT_EQ(
-        database.Sql(
-            "SELECT count(*) FROM (SELECT board, score_bucket(score), count(*) FROM scores GROUP BY 1, 2"
-            " EXCEPT SELECT board, bucket, players FROM score_buckets) AS differences"),
-        "0");
+    // every player counted once in a coarse and once in a fine bucket, each in the right one
+    EXPECT_EQ(database.Sql("SELECT string_agg(digits || ':' || total, ' ' ORDER BY digits) FROM"
+                           " (SELECT digits, sum(players) AS total FROM rank_buckets"
+                           "  WHERE board = 'HighScore' GROUP BY digits) AS levels"),
+              "2:" + std::to_string(players) + " 4:" + std::to_string(players));
+    EXPECT_EQ(database.BucketsThatDisagree(), "0");
     RecordProperty("refusedForRate", refusedForRate);
 }
 

@@ -75,12 +75,12 @@ std::string LeaderboardDatabase::Sql(const std::string& sql) const {
 }
 
 std::string LeaderboardDatabase::BucketsThatDisagree() const {
-    return Sql("SELECT count(*) FROM ("
-               " (SELECT board, score_bucket(score), count(*) FROM scores GROUP BY 1, 2"
-               "  EXCEPT SELECT board, bucket, players FROM score_buckets WHERE players > 0)"
-               " UNION ALL (SELECT board, bucket, players FROM score_buckets WHERE players > 0"
-               "  EXCEPT SELECT board, score_bucket(score), count(*) FROM scores GROUP BY 1, 2)"
-               ") AS differences");
+    // the players of every bucket of both sizes the service counts, by their bests
+    const std::string counted = "SELECT board, sizes.digits, rank_bucket(score, sizes.digits), count(*)"
+                                " FROM scores, (VALUES (2), (4)) AS sizes (digits) GROUP BY 1, 2, 3";
+    const std::string kept = "SELECT board, digits, bucket, players FROM rank_buckets WHERE players <> 0";
+    return Sql("SELECT count(*) FROM ((" + counted + " EXCEPT " + kept + ") UNION ALL (" + kept + " EXCEPT " +
+               counted + ")) AS differences");
 }
 
 void LeaderboardDatabase::Seed(int players, const std::string& board) const {

@@ -26,8 +26,9 @@ public:
     // Runs SQL through psql and returns its unaligned output ("a|b" rows, one a line, without the
     // last newline); throws std::runtime_error when psql fails.
     std::string Sql(const std::string& sql) const;
-    // How many (board, bucket) counts differ from the players whose best lies in that bucket,
-    // either way ("0" when the rank's counts agree with the scores).
+    // How many (board, bucket size, bucket) counts differ from the players whose best lies in
+    // that bucket, either way, for the coarse and the fine buckets ("0" when the rank's counts
+    // agree with the scores; a count of a size the service does not use is a difference too).
     std::string BucketsThatDisagree() const;
     // N players with random scores on a board; player I's token is I in 64 hex digits
     void Seed(int players, const std::string& board) const;
