@@ -13,5 +13,5 @@ ColliderShape BoxCollider::ShapeAt(const Vector3& lossyScale) const {
 
 void BoxCollider::Fields(FieldVisitor& v) {
     Collider::Fields(v);
-    v.Field("size", size);
+    v.Field("size", size.Writable());
 }

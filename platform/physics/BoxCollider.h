@@ -5,7 +5,7 @@
 class BoxCollider : public Collider {
 public:
     // set in the scene
-    Vector3 size = Vector3::One();
+    ShapeField<Vector3> size{Vector3::One()};
 
     ColliderShape ShapeAt(const Vector3& lossyScale) const override;
     void Fields(FieldVisitor& v) override;

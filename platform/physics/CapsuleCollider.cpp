@@ -7,7 +7,7 @@
 ColliderShape CapsuleCollider::ShapeAt(const Vector3& lossyScale) const {
     ColliderShape shape;
     shape.kind = ColliderShape::Kind::Capsule;
-    shape.axis = std::clamp(direction, 0, 2);
+    shape.axis = std::clamp(direction.Get(), 0, 2);
     const float scales[3] = {std::fabs(lossyScale.x), std::fabs(lossyScale.y), std::fabs(lossyScale.z)};
     // the length follows the capsule's own axis, the radius the larger of the other two
     const float along = scales[shape.axis];
@@ -19,7 +19,7 @@ ColliderShape CapsuleCollider::ShapeAt(const Vector3& lossyScale) const {
 
 void CapsuleCollider::Fields(FieldVisitor& v) {
     Collider::Fields(v);
-    v.Field("radius", radius);
-    v.Field("height", height);
-    v.Field("direction", direction);
+    v.Field("radius", radius.Writable());
+    v.Field("height", height.Writable());
+    v.Field("direction", direction.Writable());
 }

@@ -5,9 +5,9 @@
 class CapsuleCollider : public Collider {
 public:
     // set in the scene
-    float radius = 0.5f;
-    float height = 2.0f;
-    int direction = 1; // 0 = x, 1 = y, 2 = z
+    ShapeField<float> radius{0.5f};
+    ShapeField<float> height{2.0f};
+    ShapeField<int> direction{1}; // 0 = x, 1 = y, 2 = z
 
     ColliderShape ShapeAt(const Vector3& lossyScale) const override;
     void Fields(FieldVisitor& v) override;

@@ -223,8 +223,8 @@ Bounds Collider::WorldBounds() const {
 }
 
 void Collider::Fields(FieldVisitor& v) {
-    v.Field("isTrigger", isTrigger);
-    v.Field("center", center);
+    v.Field("isTrigger", isTrigger.Writable());
+    v.Field("center", center.Writable());
 }
 
 void Collider::Create() {

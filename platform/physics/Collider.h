@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/core/Bounds.h"
+#include "platform/core/CountedField.h"
 #include "platform/core/Quaternion.h"
 #include "platform/scene/Component.h"
 
@@ -42,9 +43,19 @@ public:
     Collider(const Collider& other);
     ~Collider() override;
 
+    // A field that makes the collider's shape: it reads as its value and code sets it directly,
+    // and every write is counted (see ShapeWrites).
+    struct ShapeCount {
+        static inline unsigned long long writes = 0;
+    };
+    template <class T> using ShapeField = CountedField<T, ShapeCount>;
+    // How many times any collider's shape fields were written, ever: the simulation compares
+    // colliders with what it holds only after a write.
+    static unsigned long long ShapeWrites() { return ShapeCount::writes; }
+
     // set in the scene
-    bool isTrigger = false;
-    Vector3 center;
+    ShapeField<bool> isTrigger{false};
+    ShapeField<Vector3> center{Vector3::Zero()};
 
     // The body this collider belongs to: on its own object or, for a solid collider on the
     // body's layer, on an ancestor.

@@ -3,6 +3,7 @@
 #pragma once
 #include <memory>
 
+#include "platform/core/CountedField.h"
 #include "platform/core/Vector3.h"
 #include "platform/scene/Component.h"
 
@@ -16,31 +17,15 @@ public:
     Rigidbody(const Rigidbody& other);
     ~Rigidbody() override;
 
-    // A setting that counts its writes (see SettingWrites). It reads as its value; code sets it
-    // directly, as a plain field.
-    template <class T> class Setting {
-    public:
-        explicit constexpr Setting(T value) : value(value) {}
-        Setting(const Setting&) = default; // a copy is a new body, which the simulation reads whole
-        Setting& operator=(const Setting& other) { return *this = other.value; }
-        Setting& operator=(T v) {
-            value = v;
-            ++settingWrites;
-            return *this;
-        }
-        operator T() const { return value; }
-        // For a visitor that may write it.
-        T& Writable() {
-            ++settingWrites;
-            return value;
-        }
-
-    private:
-        T value;
+    // A setting reads as its value and code sets it directly, as a plain field; every write is
+    // counted (see SettingWrites).
+    struct SettingCount {
+        static inline unsigned long long writes = 0;
     };
+    template <class T> using Setting = CountedField<T, SettingCount>;
     // How many times any body's settings were written, ever: the simulation looks for changed
     // settings only after a write (a thousand debris cubes need not be asked every sync).
-    static unsigned long long SettingWrites() { return settingWrites; }
+    static unsigned long long SettingWrites() { return SettingCount::writes; }
 
     // set in the scene; changes by code reach the simulation before the next step or query
     Setting<float> mass{1.0f}; // kept whatever isKinematic says, so force rules can read it
@@ -109,5 +94,4 @@ private:
 
     std::unique_ptr<PhysicsBody> state; // never copied
     Carried carried;
-    static inline unsigned long long settingWrites = 0;
 };

@@ -15,5 +15,5 @@ ColliderShape SphereCollider::ShapeAt(const Vector3& lossyScale) const {
 
 void SphereCollider::Fields(FieldVisitor& v) {
     Collider::Fields(v);
-    v.Field("radius", radius);
+    v.Field("radius", radius.Writable());
 }

@@ -5,7 +5,7 @@
 class SphereCollider : public Collider {
 public:
     // set in the scene
-    float radius = 0.5f;
+    ShapeField<float> radius{0.5f};
 
     ColliderShape ShapeAt(const Vector3& lossyScale) const override;
     void Fields(FieldVisitor& v) override;

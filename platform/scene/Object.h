@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/CountedField.h"
 #include "platform/core/Handle.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Transform.h"
@@ -46,7 +47,13 @@ public:
 
     std::string name;
     std::string tag = "Untagged";
-    int layer = 0;
+    // Read as a number and set directly; every object's layer writes are counted together, so
+    // the physics asks each object for its layer only after some layer was written.
+    struct LayerCount {
+        static inline unsigned long long writes = 0;
+    };
+    CountedField<int, LayerCount> layer{0};
+    static unsigned long long LayerWrites() { return LayerCount::writes; }
 
     Transform& GetTransform() { return transform; }
     const Transform& GetTransform() const { return transform; }

@@ -3,6 +3,47 @@
 
 #include "platform/scene/Object.h"
 
+namespace {
+// Past this many changed transforms between two steps the reader looks at everything anyway.
+constexpr std::size_t kJournalBound = 8192;
+} // namespace
+
+Transform::~Transform() {
+    if (journaled) {
+        journal[journalIndex] = nullptr;
+    }
+}
+
+void Transform::TakeJournal(const void* reader) {
+    for (Transform* t : journal) {
+        if (t) {
+            t->journaled = false;
+        }
+    }
+    journal.clear();
+    journalReader = reader;
+    journalOverflowed = false;
+}
+
+void Transform::DropJournal(const void* reader) {
+    if (journalReader == reader) {
+        TakeJournal(nullptr);
+    }
+}
+
+void Transform::Journal() {
+    if (journaled || !journalReader || journalOverflowed) {
+        return;
+    }
+    if (journal.size() >= kJournalBound) {
+        journalOverflowed = true;
+        return;
+    }
+    journaled = true;
+    journalIndex = journal.size();
+    journal.push_back(this);
+}
+
 const Transform* Transform::ParentTransform() const {
     const Object* parent = owner.Parent();
     return parent ? &parent->GetTransform() : nullptr;

@@ -1,5 +1,8 @@
 // platform/scene/Transform.h — an object's pose: local position, rotation and scale under its parent.
 #pragma once
+#include <cstddef>
+#include <vector>
+
 #include "platform/core/Matrix4.h"
 #include "platform/core/Quaternion.h"
 #include "platform/core/Vector3.h"
@@ -11,6 +14,7 @@ enum class Space { Self, World };
 class Transform {
 public:
     explicit Transform(Object& owner) : owner(owner) {}
+    ~Transform();
     Transform(const Transform&) = delete;
     Transform& operator=(const Transform&) = delete;
 
@@ -59,6 +63,29 @@ public:
     // Counts every change of any pose in the process: while it stands still, nothing moved.
     static unsigned long long PoseChanges() { return poseChanges; }
 
+    // The journal: which transforms changed since its reader last took it, so that the reader
+    // (the physics, before each step) looks at what moved instead of at everything. One reader at
+    // a time; it records nothing until a reader takes it. A transform changed twice is in it once,
+    // and one destroyed meanwhile is left as a null entry.
+    static void TakeJournal(const void* reader);
+    static void DropJournal(const void* reader);
+    // The reader still holds the journal and it dropped nothing (it stops recording past a bound).
+    static bool JournalComplete(const void* reader) { return journalReader == reader && !journalOverflowed; }
+    static const std::vector<Transform*>& Journaled() { return journal; }
+    // While one lives, changes are left out of the journal: the reader's own writes, which it has
+    // taken in already. It names those that still matter with Journal.
+    class JournalPause {
+    public:
+        JournalPause() : was(journalPaused) { journalPaused = true; }
+        ~JournalPause() { journalPaused = was; }
+        JournalPause(const JournalPause&) = delete;
+        JournalPause& operator=(const JournalPause&) = delete;
+
+    private:
+        bool was;
+    };
+    void Journal();
+
     Object& GetObject() const { return owner; }
 
 private:
@@ -70,6 +97,9 @@ private:
     void Touch() {
         ++changeCount;
         ++poseChanges;
+        if (!journalPaused && !journaled && journalReader) {
+            Journal();
+        }
     }
 
     Object& owner;
@@ -77,5 +107,11 @@ private:
     Quaternion localRotation;
     Vector3 localScale = Vector3::One();
     unsigned long long changeCount = 0;
+    bool journaled = false;
+    std::size_t journalIndex = 0;
     static inline unsigned long long poseChanges = 0;
+    static inline std::vector<Transform*> journal;
+    static inline const void* journalReader = nullptr;
+    static inline bool journalOverflowed = false;
+    static inline bool journalPaused = false;
 };

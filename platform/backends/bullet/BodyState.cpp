@@ -22,7 +22,7 @@ void BodyState::ApplySettings() {
 }
 
 void BodyState::NoteForces() {
-    world.NoteForces();
+    world.NoteForces(*this);
 }
 
 Vector3 BodyState::Velocity() const {

@@ -1,6 +1,7 @@
 // platform/backends/bullet/BodyState.h — the Bullet side of one rigid body.
 #pragma once
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -78,6 +79,9 @@ public:
     int carried = 0;                           // standalone colliders it carries along
     bool bodiesBelow = false;                  // another body may hang below it (never cleared while joined)
     bool shapeDirty = true;
+    std::uint64_t order = 0;  // joining order: syncs of a few bodies take them in the world's order
+    bool forced = false;      // listed among those with forces waiting for the next step
+    std::uint32_t seenAt = 0; // the last sync that listed it as moved
 
     // what the simulation was last given (or wrote back)
     PoseStamp stamp;

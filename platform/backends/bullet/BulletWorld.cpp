@@ -65,6 +65,7 @@ BulletWorld::~BulletWorld() {
     while (!bodies.empty()) {
         Leave(*bodies.back());
     }
+    Transform::DropJournal(this);
 }
 
 // --- membership ---------------------------------------------------------------------------------
@@ -86,6 +87,7 @@ void BulletWorld::Join(BodyState& b) {
     b.shapeDirty = true;
     b.stamp.Invalidate();
     b.layer = b.owner.GetObject().layer;
+    b.order = ++nextOrder;
     bodies.push_back(&b);
     joinedBodies.push_back(&b);
     membershipDirty = true;
@@ -111,6 +113,10 @@ void BulletWorld::Leave(BodyState& b) {
     b.compound.reset();
     b.parts.clear();
     b.joined = false;
+    if (b.forced) {
+        b.forced = false;
+        Erase(forced, &b);
+    }
     Erase(bodies, &b);
     Erase(joinedBodies, &b);
     membershipDirty = true;
@@ -123,6 +129,7 @@ void BulletWorld::Join(ColliderState& c) {
     }
     c.joined = true;
     c.epoch = ++nextEpoch;
+    c.order = ++nextOrder;
     c.role = ColliderState::Role::Out;
     colliders.push_back(&c);
     membershipDirty = true;
@@ -169,36 +176,50 @@ void BulletWorld::NoteBodiesAbove(const Object& o) {
     }
 }
 
+bool BulletWorld::PlaceMayChange(const ColliderState& c, bool all, bool posesMoved,
+                                 bool shapesWritten) const {
+    const Collider& collider = c.owner;
+    const Object& o = collider.GetObject();
+    if (c.recheck || all || c.role == ColliderState::Role::Out || o.layer != c.layer ||
+        (shapesWritten && c.role == ColliderState::Role::Standalone && collider.isTrigger != c.trigger) ||
+        (shapesWritten && c.role == ColliderState::Role::Part && collider.isTrigger)) {
+        return true;
+    }
+    if (posesMoved && c.role == ColliderState::Role::Standalone) {
+        return !c.stamp.Matches(o); // moved, perhaps re-parented
+    }
+    if (posesMoved && c.role == ColliderState::Role::Part) {
+        const Object& top = c.body->owner.GetObject();
+        return &o != &top && !c.stamp.Matches(o, &top);
+    }
+    return false;
+}
+
 void BulletWorld::AssignColliders(bool posesMoved) {
-    membershipDirty = false;
+    const bool shapesWritten = Collider::ShapeWrites() != syncedShapeWrites;
+    const bool layersWritten = Object::LayerWrites() != syncedLayerWrites;
     const bool all = std::exchange(reassignAll, false);
+    // Without a membership change, a written layer or trigger, or a moved pose, every collider
+    // stays where it is.
+    if (!membershipDirty && !all && !shapesWritten && !layersWritten && !posesMoved) {
+        return;
+    }
+    membershipDirty = false;
     MarkBelowJoinedBodies();
     for (ColliderState* c : colliders) {
-        const Collider& collider = c->owner;
-        const Object& o = collider.GetObject();
-        bool check = std::exchange(c->recheck, false) || all || c->role == ColliderState::Role::Out ||
-                     o.layer != c->layer ||
-                     (c->role == ColliderState::Role::Standalone && collider.isTrigger != c->trigger) ||
-                     (c->role == ColliderState::Role::Part && collider.isTrigger);
-        if (!check && posesMoved && c->role == ColliderState::Role::Standalone) {
-            check = !c->stamp.Matches(o); // moved, perhaps re-parented
-        }
-        if (!check && posesMoved && c->role == ColliderState::Role::Part) {
-            const Object& top = c->body->owner.GetObject();
-            check = &o != &top && !c->stamp.Matches(o, &top);
-        }
-        if (check) {
+        if (PlaceMayChange(*c, all, posesMoved, shapesWritten)) {
+            c->recheck = false;
             Assign(*c);
         }
     }
 }
 
-void BulletWorld::Assign(ColliderState& c) {
+BodyState* BulletWorld::CarrierOf(const ColliderState& c, bool& part) {
     // The nearest body above decides: solid colliders on its layer are part of it, the others
     // are carried along.
     const Object& own = c.owner.GetObject();
     BodyState* carrier = nullptr;
-    bool part = false;
+    part = false;
     for (const Object* o = &own; o && !carrier; o = o->Parent()) {
         const Rigidbody* rb = o->GetComponent<Rigidbody>();
         if (rb && rb->State() && rb->State()->Joined()) {
@@ -206,6 +227,25 @@ void BulletWorld::Assign(ColliderState& c) {
             part = !c.owner.isTrigger && (o == &own || o->layer == own.layer);
         }
     }
+    return carrier;
+}
+
+bool BulletWorld::StaysInPlace(const ColliderState& c) {
+    bool part = false;
+    const BodyState* carrier = CarrierOf(c, part);
+    const Collider& collider = c.owner;
+    const int layer = collider.GetObject().layer;
+    if (part) {
+        return c.role == ColliderState::Role::Part && c.body == carrier && c.layer == layer;
+    }
+    return c.role == ColliderState::Role::Standalone && c.body == carrier &&
+           c.trigger == collider.isTrigger && c.layer == layer;
+}
+
+void BulletWorld::Assign(ColliderState& c) {
+    const Object& own = c.owner.GetObject();
+    bool part = false;
+    BodyState* carrier = CarrierOf(c, part);
     const int layer = own.layer;
     if (part) {
         if (c.role == ColliderState::Role::Part && c.body == carrier && c.layer == layer) {
@@ -422,7 +462,8 @@ void BulletWorld::ApplySettings(BodyState& b) {
     }
 }
 
-void BulletWorld::SyncBody(BodyState& b, bool posesMoved, bool settingsWritten) {
+void BulletWorld::SyncBody(BodyState& b, bool posesMoved, bool settingsWritten, bool shapesWritten,
+                           bool forces) {
     Rigidbody& rb = b.owner;
     const Object& o = rb.GetObject();
     const Transform& t = o.GetTransform();
@@ -449,7 +490,7 @@ void BulletWorld::SyncBody(BodyState& b, bool posesMoved, bool settingsWritten) 
         ApplySettings(b);
     }
     // forces given while it was out of the world wait for it; the others were noted
-    if (made || forcesPending) {
+    if (made || forces) {
         ApplyForces(b);
     }
     bool moved = false;
@@ -470,12 +511,13 @@ void BulletWorld::SyncBody(BodyState& b, bool posesMoved, bool settingsWritten) 
         NoteBodiesAbove(o);
     }
     for (const ColliderState* p : b.parts) {
-        if (b.shapeDirty) {
+        if (b.shapeDirty || (!posesMoved && !shapesWritten)) {
             break;
         }
         const Object& po = p->owner.GetObject();
-        if ((posesMoved && &po != &o && !p->stamp.Matches(po, &o)) || p->owner.center != p->centre ||
-            !(p->owner.ShapeAt(p->scale) == p->shape)) {
+        if ((posesMoved && &po != &o && !p->stamp.Matches(po, &o)) ||
+            (shapesWritten &&
+             (p->owner.center.Get() != p->centre || !(p->owner.ShapeAt(p->scale) == p->shape)))) {
             b.shapeDirty = true;
         }
     }
@@ -579,20 +621,25 @@ void BulletWorld::WriteBack(BodyState& b, bool& settled) {
     b.stamp.RecordOwn(o); // nothing else on the chain moved during the step
     if (b.carried > 0 || b.bodiesBelow) {
         settled = false; // what it carries moved too: the next sync must look
+        t.Journal();
     }
 }
 
 // --- standalone colliders -----------------------------------------------------------------------
 
-void BulletWorld::SyncStandalone(ColliderState& c, bool posesMoved) {
+void BulletWorld::SyncStandalone(ColliderState& c, bool posesMoved, bool shapesWritten) {
     const Object& o = c.owner.GetObject();
     const Transform& t = o.GetTransform();
     bool moved = posesMoved && !c.stamp.Matches(o);
+    if (!moved && !shapesWritten) {
+        return;
+    }
     if (moved) {
         c.scale = t.LossyScale();
     }
+    // a new scale makes a new shape from the same fields
     const ColliderShape shape = c.owner.ShapeAt(c.scale);
-    if (!(shape == c.shape) || c.owner.center != c.centre) {
+    if (!(shape == c.shape) || c.owner.center.Get() != c.centre) {
         c.shape = shape;
         c.centre = c.owner.center;
         c.MakeCollisionShape();
@@ -634,32 +681,131 @@ void BulletWorld::Sync() {
     // still matches, so only the settings and shapes need a look. Queries in a row hit this.
     const unsigned long long poseChanges = Transform::PoseChanges();
     const bool posesMoved = membershipDirty || poseChanges != syncedPoseChanges;
-    // Likewise no body's settings were written since the last sync began: each still holds what
-    // it was last given.
+    // Likewise no body's settings, no collider's shape and no object's layer were written since
+    // the last sync began: each still holds what it was last given.
     const unsigned long long settingWrites = Rigidbody::SettingWrites();
     const bool settingsWritten = settingWrites != syncedSettingWrites;
-    for (BodyState* b : bodies) {
-        const int layer = b->owner.GetObject().layer;
-        if (layer != b->layer) {
-            b->layer = layer;
-            membershipDirty = true;
-            reassignAll = true;
-            Refilter(*b);
+    const unsigned long long shapeWrites = Collider::ShapeWrites();
+    const bool shapesWritten = shapeWrites != syncedShapeWrites;
+    const unsigned long long layerWrites = Object::LayerWrites();
+    const bool layersWritten = layerWrites != syncedLayerWrites;
+    const bool quiet = !membershipDirty && !settingsWritten && !shapesWritten && !layersWritten &&
+                       (!posesMoved || Transform::JournalComplete(this));
+    if (!quiet || !SyncMoved(posesMoved)) {
+        if (layersWritten) {
+            for (BodyState* b : bodies) {
+                const int layer = b->owner.GetObject().layer;
+                if (layer != b->layer) {
+                    b->layer = layer;
+                    membershipDirty = true;
+                    reassignAll = true;
+                    Refilter(*b);
+                }
+            }
+        }
+        AssignColliders(posesMoved);
+        for (BodyState* b : bodies) {
+            SyncBody(*b, posesMoved, settingsWritten, shapesWritten, forcesPending);
+        }
+        for (ColliderState* c : colliders) {
+            if (c->role == ColliderState::Role::Standalone) {
+                SyncStandalone(*c, posesMoved, shapesWritten);
+            }
         }
     }
-    AssignColliders(posesMoved);
-    for (BodyState* b : bodies) {
-        SyncBody(*b, posesMoved, settingsWritten);
+    // each body took its forces above
+    forcesPending = false;
+    for (BodyState* b : forced) {
+        b->forced = false;
     }
-    for (ColliderState* c : colliders) {
-        if (c->role == ColliderState::Role::Standalone) {
-            SyncStandalone(*c, posesMoved);
-        }
-    }
-    forcesPending = false; // each body took its forces above
+    forced.clear();
     syncedSettingWrites = settingWrites;
+    syncedShapeWrites = shapeWrites;
+    syncedLayerWrites = layerWrites;
     // what the sync itself moved (bodies placed, shapes rebuilt) is already in Bullet
     syncedPoseChanges = Transform::PoseChanges();
+    Transform::TakeJournal(this);
+}
+
+bool BulletWorld::SyncMoved(bool posesMoved) {
+    movedBodies.clear();
+    movedColliders.clear();
+    if (posesMoved) {
+        ++syncSerial;
+        for (const Transform* t : Transform::Journaled()) {
+            if (t) {
+                ListMoved(t->GetObject());
+            }
+        }
+        for (const ColliderState* c : movedColliders) {
+            if (PlaceMayChange(*c, false, true, false) && !StaysInPlace(*c)) {
+                return false; // re-parented under another body: a whole sync re-homes it
+            }
+        }
+        for (ColliderState* c : movedColliders) {
+            // a part on an object of its own below the body: the body looks at it
+            if (c->role == ColliderState::Role::Part && c->body->seenAt != syncSerial) {
+                c->body->seenAt = syncSerial;
+                movedBodies.push_back(c->body);
+            }
+        }
+    }
+    HandOverForces();
+    // in the world's order, as a whole sync takes them
+    const auto byOrder = [](const auto* x, const auto* y) { return x->order < y->order; };
+    std::sort(movedBodies.begin(), movedBodies.end(), byOrder);
+    std::sort(movedColliders.begin(), movedColliders.end(), byOrder);
+    for (BodyState* b : movedBodies) {
+        SyncBody(*b, true, false, false, false);
+    }
+    for (ColliderState* c : movedColliders) {
+        if (c->role == ColliderState::Role::Standalone) {
+            SyncStandalone(*c, true, false);
+        }
+    }
+    return true;
+}
+
+// The bodies and colliders of this world on an object and below it: a change of pose reaches
+// all of them, and nothing else.
+void BulletWorld::ListMoved(const Object& o) {
+    for (const auto& component : o.Components()) {
+        if (auto* rb = ComponentAs<Rigidbody>(component.get())) {
+            auto* b = static_cast<BodyState*>(rb->State());
+            if (b && b->joined && &b->world == this && b->seenAt != syncSerial) {
+                b->seenAt = syncSerial;
+                movedBodies.push_back(b);
+            }
+        } else if (auto* collider = ComponentAs<Collider>(component.get())) {
+            auto* c = static_cast<ColliderState*>(collider->State());
+            if (c && c->joined && &c->world == this && c->seenAt != syncSerial) {
+                c->seenAt = syncSerial;
+                movedColliders.push_back(c);
+            }
+        }
+    }
+    for (const auto& child : o.Children()) {
+        ListMoved(*child);
+    }
+}
+
+void BulletWorld::NoteForces(BodyState& b) {
+    forcesPending = true;
+    if (!b.forced) {
+        b.forced = true;
+        forced.push_back(&b);
+    }
+}
+
+void BulletWorld::HandOverForces() {
+    for (BodyState* b : forced) {
+        b->forced = false;
+        if (b->body) {
+            ApplyForces(*b);
+        }
+    }
+    forced.clear();
+    forcesPending = false;
 }
 
 // A ray over a few layers (the ball's ground probe, the off-map check) needs only those layers
@@ -743,18 +889,19 @@ void BulletWorld::Step(float seconds) {
     }
     UpdateIterations();
     if (forcesPending) {
-        for (BodyState* b : bodies) {
-            ApplyForces(*b);
-        }
-        forcesPending = false;
+        HandOverForces();
     }
     dynamics->stepSimulation(seconds, 0, seconds);
     // Settled: no pose changed since the sync, so every stamp still holds. The write-back then
     // moves nothing but the bodies themselves, and unless something hangs below one of them the
-    // next sync need not look at any pose again.
+    // next sync need not look at any pose again. For the same reason the transforms' journal
+    // needs only those bodies that carry something.
     bool settled = Transform::PoseChanges() == syncedPoseChanges;
-    for (BodyState* b : bodies) {
-        WriteBack(*b, settled);
+    {
+        const Transform::JournalPause pause;
+        for (BodyState* b : bodies) {
+            WriteBack(*b, settled);
+        }
     }
     if (settled) {
         syncedPoseChanges = Transform::PoseChanges();

@@ -71,13 +71,20 @@ public:
     // Gives Bullet a body's settings now rather than at the next sync.
     void ApplySettings(BodyState& body);
     // A body in the world was given a force for the next step.
-    void NoteForces() { forcesPending = true; }
+    void NoteForces(BodyState& body);
 
     // for the benchmarks' bare-Bullet baselines
     btDiscreteDynamicsWorld& Dynamics() { return *dynamics; }
     btDbvtBroadphase& Broadphase() { return broadphase; }
 
 private:
+    // The usual sync between two steps: nothing joined, left or was written but poses, and the
+    // transforms' journal names every object that moved. Looks only at what sits in or below
+    // those, and hands over the forces that wait; false (with nothing done) when a collider it
+    // would look at may have to change its place, which only a whole sync does.
+    bool SyncMoved(bool posesMoved);
+    void ListMoved(const Object& o);
+    void HandOverForces();
     // What a sync would change for a ray over the mask, cheaper to find than to sync.
     bool AnyLayerOrSettingChanged() const;
     bool Stale(const ColliderState& c, bool posesMoved) const;
@@ -86,11 +93,15 @@ private:
     void MarkBelowJoinedBodies();
     static void NoteBodiesAbove(const Object& o);
     void Assign(ColliderState& c);
+    // The body that a collider is part of or carried by, as the hierarchy stands.
+    static BodyState* CarrierOf(const ColliderState& c, bool& part);
+    // Whether Assign would leave the collider where it is.
+    static bool StaysInPlace(const ColliderState& c);
     void Detach(ColliderState& c);
     void AttachStandalone(ColliderState& c, BodyState* carrier);
     void AttachPart(ColliderState& c, BodyState& body);
     // bodies
-    void SyncBody(BodyState& b, bool posesMoved, bool settingsWritten);
+    void SyncBody(BodyState& b, bool posesMoved, bool settingsWritten, bool shapesWritten, bool forces);
     void RebuildShape(BodyState& b);
     void RefreshPart(BodyState& b, ColliderState& p);
     void AddToWorld(BodyState& b);
@@ -102,7 +113,9 @@ private:
     // once a body with anything below it moved.
     void WriteBack(BodyState& b, bool& settled);
     // standalone colliders
-    void SyncStandalone(ColliderState& c, bool posesMoved);
+    void SyncStandalone(ColliderState& c, bool posesMoved, bool shapesWritten);
+    // Whether a collider's place (part of which body, or standalone) may have changed.
+    bool PlaceMayChange(const ColliderState& c, bool all, bool posesMoved, bool shapesWritten) const;
     void SetStandaloneFlags(ColliderState& c);
     void UpdateBounds(btCollisionObject& object);
     // Takes an object out and puts it back, so Bullet asks the pair rules again.
@@ -127,8 +140,15 @@ private:
     std::vector<BodyState*> joinedBodies;           // since the last sync
     unsigned long long syncedPoseChanges = ~0ull;   // Transform::PoseChanges() after the last sync
     unsigned long long syncedSettingWrites = ~0ull; // Rigidbody::SettingWrites() as the last sync began
+    unsigned long long syncedShapeWrites = ~0ull;   // Collider::ShapeWrites(), likewise
+    unsigned long long syncedLayerWrites = ~0ull;   // Object::LayerWrites(), likewise
     bool iterationsDirty = true;
-    bool forcesPending = false; // forces added since the last sync
+    bool forcesPending = false;     // forces added since the last sync
+    std::vector<BodyState*> forced; // the bodies they were given to
+    std::vector<BodyState*> movedBodies;
+    std::vector<ColliderState*> movedColliders;
+    std::uint32_t syncSerial = 0;
+    std::uint64_t nextOrder = 0;
     std::uint32_t nextSerial = 0;
     std::uint32_t nextEpoch = 0;
 };

@@ -46,6 +46,8 @@ public:
 
     // membership
     Role role = Role::Out;
+    std::uint64_t order = 0;   // joining order, as for bodies
+    std::uint32_t seenAt = 0;  // the last sync that listed it as moved
     bool recheck = false;      // a body joined above it: its place is looked at again at the next sync
     BodyState* body = nullptr; // the body it is part of, or that carries it
     btTransform local = btTransform::getIdentity(); // Part: the shape's pose in the body's frame
