@@ -49,7 +49,17 @@ const Transform* Transform::ParentTransform() const {
     return parent ? &parent->GetTransform() : nullptr;
 }
 
+void Transform::SettlePending() const {
+    Vector3 position;
+    Quaternion rotation;
+    pending->Pose(position, rotation);
+    pending = nullptr;
+    localPosition = position;
+    localRotation = rotation.Normalized();
+}
+
 bool Transform::IsIdentity() const {
+    Settle();
     return localPosition == Vector3::Zero() && localScale == Vector3::One() && localRotation.x == 0.0f &&
            localRotation.y == 0.0f && localRotation.z == 0.0f && localRotation.w == 1.0f;
 }
@@ -66,11 +76,13 @@ const Transform* Transform::PosedParent() const {
 }
 
 void Transform::SetLocalPosition(const Vector3& p) {
+    Settle(); // the rotation stays the source's
     localPosition = p;
     Touch();
 }
 
 void Transform::SetLocalRotation(const Quaternion& q) {
+    Settle();
     localRotation = q.Normalized();
     Touch();
 }
@@ -81,11 +93,13 @@ void Transform::SetLocalScale(const Vector3& s) {
 }
 
 Vector3 Transform::Position() const {
+    Settle();
     const Transform* parent = PosedParent();
     return parent ? parent->TransformPoint(localPosition) : localPosition;
 }
 
 Quaternion Transform::Rotation() const {
+    Settle();
     const Transform* parent = PosedParent();
     return parent ? parent->Rotation() * localRotation : localRotation;
 }
@@ -113,7 +127,7 @@ void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& q) {
 void Transform::Rotate(const Vector3& eulerDegrees, Space relativeTo) {
     const Quaternion turn = Quaternion::Euler(eulerDegrees);
     if (relativeTo == Space::Self) {
-        SetLocalRotation(localRotation * turn);
+        SetLocalRotation(LocalRotation() * turn);
     } else {
         SetRotation(turn * Rotation());
     }
@@ -122,7 +136,7 @@ void Transform::Rotate(const Vector3& eulerDegrees, Space relativeTo) {
 void Transform::Rotate(const Vector3& axis, float degrees, Space relativeTo) {
     const Quaternion turn = Quaternion::AngleAxis(degrees, axis);
     if (relativeTo == Space::Self) {
-        SetLocalRotation(localRotation * turn);
+        SetLocalRotation(LocalRotation() * turn);
     } else {
         SetRotation(turn * Rotation());
     }
@@ -141,6 +155,7 @@ void Transform::LookAt(const Vector3& worldPoint, const Vector3& worldUp) {
 }
 
 Matrix4 Transform::LocalToWorldMatrix() const {
+    Settle();
     const Matrix4 local = Matrix4::TRS(localPosition, localRotation, localScale);
     const Transform* parent = PosedParent();
     return parent ? parent->LocalToWorldMatrix() * local : local;

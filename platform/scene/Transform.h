@@ -11,6 +11,15 @@ class Object;
 
 enum class Space { Self, World };
 
+// Holds a transform's local position and rotation until someone reads them (see SetLocalPoseFrom).
+class PoseSource {
+public:
+    virtual void Pose(Vector3& position, Quaternion& rotation) const = 0;
+
+protected:
+    ~PoseSource() = default;
+};
+
 class Transform {
 public:
     explicit Transform(Object& owner) : owner(owner) {}
@@ -19,12 +28,31 @@ public:
     Transform& operator=(const Transform&) = delete;
 
     // local pose, relative to the parent
-    const Vector3& LocalPosition() const { return localPosition; }
-    const Quaternion& LocalRotation() const { return localRotation; }
+    const Vector3& LocalPosition() const {
+        Settle();
+        return localPosition;
+    }
+    const Quaternion& LocalRotation() const {
+        Settle();
+        return localRotation;
+    }
     const Vector3& LocalScale() const { return localScale; }
     void SetLocalPosition(const Vector3& p);
     void SetLocalRotation(const Quaternion& q);
     void SetLocalScale(const Vector3& s);
+    // A new local position and rotation that the source works out when they are first read, as
+    // if set then (the rotation normalised). It counts as a change at once. The physics writes
+    // every flying body back after each step; most are not read before the next step.
+    void SetLocalPoseFrom(const PoseSource& source) {
+        pending = &source;
+        Touch();
+    }
+    // Reads the source now if it still holds this pose: it is going away.
+    void ReleasePose(const PoseSource& source) {
+        if (pending == &source) {
+            SettlePending();
+        }
+    }
 
     // world pose, derived through the ancestors
     Vector3 Position() const;
@@ -94,6 +122,12 @@ private:
     // unscaled (then world and local poses are the same).
     const Transform* PosedParent() const;
     bool IsIdentity() const;
+    void Settle() const {
+        if (pending) {
+            SettlePending();
+        }
+    }
+    void SettlePending() const;
     void Touch() {
         ++changeCount;
         ++poseChanges;
@@ -103,8 +137,10 @@ private:
     }
 
     Object& owner;
-    Vector3 localPosition;
-    Quaternion localRotation;
+    // what a pose source holds is read into them on the first look
+    mutable Vector3 localPosition;
+    mutable Quaternion localRotation;
+    mutable const PoseSource* pending = nullptr;
     Vector3 localScale = Vector3::One();
     unsigned long long changeCount = 0;
     bool journaled = false;

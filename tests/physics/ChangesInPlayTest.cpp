@@ -225,3 +225,124 @@ TEST_F(Moves, APushAndAMoveBetweenTwoStepsBothArrive) {
 }
 
 } // namespace
+
+namespace {
+
+// After each step a flying body's pose goes back to its transform. Whatever code does with the
+// transform next, it must come out as it would had the pose been copied in at once: the twin
+// world reads the pose right after every step before doing the same.
+struct AfterStepCase {
+    const char* name;
+    friend void PrintTo(const AfterStepCase& c, std::ostream* os) { *os << c.name; }
+    // does something to the flyer (with a plain child "Tip" one unit above it) and returns what
+    // it reads
+    std::function<std::vector<float>(Object& flyer, Object& tip)> act;
+};
+
+std::vector<float> Floats(std::initializer_list<Vector3> vectors,
+                          std::initializer_list<Quaternion> turns = {}) {
+    std::vector<float> out;
+    for (const Vector3& v : vectors) {
+        out.insert(out.end(), {v.x, v.y, v.z});
+    }
+    for (const Quaternion& q : turns) {
+        out.insert(out.end(), {q.x, q.y, q.z, q.w});
+    }
+    return out;
+}
+
+std::vector<float> LocalPose(const Transform& t) {
+    return Floats({t.LocalPosition(), t.LocalScale()}, {t.LocalRotation()});
+}
+
+class AfterTheStep : public ::testing::TestWithParam<AfterStepCase> {};
+
+TEST_P(AfterTheStep, CodeSeesTheStepsPose) {
+    struct Flight : PhysicsScene {
+        void TestBody() override {}
+        Object* flyer = nullptr;
+        Object* tip = nullptr;
+        Flight() {
+            Object& holder = Make("Holder", {0, 0, 0});
+            flyer = &Make("Flyer", {0, 0, 0}, &holder); // unmoved, unturned: as its holder
+            AddSphere(*flyer);
+            Rigidbody& rb = AddBody(*flyer);
+            rb.SetVelocity({3, 1, -2});
+            rb.SetAngularVelocity({1, 2, 3});
+            tip = &Make("Tip", {0, 2, 0}, flyer);
+            Ball("Other", {20, 0, 0}).SetVelocity({0, 0, 1});
+        }
+    };
+    Flight read;
+    Flight twin;
+    for (int step = 0; step < 6; ++step) {
+        read.Step();
+        twin.Step();
+        LocalPose(twin.flyer->GetTransform()); // read at once
+        EXPECT_EQ(GetParam().act(*read.flyer, *read.tip), GetParam().act(*twin.flyer, *twin.tip))
+            << "after step " << step;
+    }
+    EXPECT_EQ(LocalPose(read.flyer->GetTransform()), LocalPose(twin.flyer->GetTransform()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Transforms, AfterTheStep,
+    ::testing::Values(
+        AfterStepCase{"LocalPose", [](Object& f, Object&) { return LocalPose(f.GetTransform()); }},
+        AfterStepCase{"Position", [](Object& f, Object&) { return Floats({f.GetTransform().Position()}); }},
+        AfterStepCase{"Rotation",
+                      [](Object& f, Object&) { return Floats({}, {f.GetTransform().Rotation()}); }},
+        AfterStepCase{"Forward", [](Object& f, Object&) { return Floats({f.GetTransform().Forward()}); }},
+        AfterStepCase{"EulerAngles",
+                      [](Object& f, Object&) { return Floats({f.GetTransform().EulerAngles()}); }},
+        AfterStepCase{"TransformPoint",
+                      [](Object& f, Object&) {
+                          return Floats({f.GetTransform().TransformPoint({1, 2, 3})});
+                      }},
+        AfterStepCase{"InverseTransformPoint",
+                      [](Object& f, Object&) {
+                          return Floats({f.GetTransform().InverseTransformPoint({1, 2, 3})});
+                      }},
+        AfterStepCase{"AChildsWorldPose",
+                      [](Object&, Object& tip) { return Floats({tip.GetTransform().Position()}); }},
+        AfterStepCase{"NewLocalPosition",
+                      [](Object& f, Object&) {
+                          f.GetTransform().SetLocalPosition({1, 2, 3});
+                          return LocalPose(f.GetTransform());
+                      }},
+        AfterStepCase{"NewLocalRotation",
+                      [](Object& f, Object&) {
+                          f.GetTransform().SetLocalRotation(Quaternion::Euler(10, 20, 30));
+                          return LocalPose(f.GetTransform());
+                      }},
+        AfterStepCase{"NewScale",
+                      [](Object& f, Object&) {
+                          f.GetTransform().SetLocalScale({1, 1, 1});
+                          return LocalPose(f.GetTransform());
+                      }},
+        AfterStepCase{"TurnedOnItsOwnAxes",
+                      [](Object& f, Object&) {
+                          f.GetTransform().Rotate({0, 30, 0});
+                          return LocalPose(f.GetTransform());
+                      }},
+        AfterStepCase{"MovedAlongItsOwnAxes",
+                      [](Object& f, Object&) {
+                          f.GetTransform().Translate({0, 0, 1});
+                          return LocalPose(f.GetTransform());
+                      }},
+        AfterStepCase{"ItsBodySwitchedOffAndOn",
+                      [](Object& f, Object&) {
+                          Rigidbody& rb = *f.GetComponent<Rigidbody>();
+                          rb.SetEnabled(false);
+                          std::vector<float> out = LocalPose(f.GetTransform());
+                          rb.SetEnabled(true);
+                          return out;
+                      }},
+        AfterStepCase{"MovedToAnotherHolder",
+                      [](Object& f, Object&) {
+                          f.SetParent(nullptr);
+                          return LocalPose(f.GetTransform());
+                      }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -9,6 +9,15 @@ const BodyState* BodyState::Of(const btCollisionObject& object) {
                                                : nullptr;
 }
 
+BodyState::~BodyState() {
+    owner.GetTransform().ReleasePose(*this);
+}
+
+void BodyState::Pose(Vector3& position, Quaternion& rotation) const {
+    position = FromBullet(pose.getOrigin());
+    rotation = FromBullet(pose.getRotation());
+}
+
 void BodyState::Join() {
     world.Join(*this);
 }

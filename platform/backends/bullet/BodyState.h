@@ -43,9 +43,12 @@ struct BodySettings {
     bool operator==(const BodySettings&) const = default;
 };
 
-class BodyState final : public PhysicsBody {
+class BodyState final : public PhysicsBody, public PoseSource {
 public:
     BodyState(Rigidbody& owner, BulletWorld& world) : owner(owner), world(world) {}
+    ~BodyState();
+    BodyState(const BodyState&) = delete;
+    BodyState& operator=(const BodyState&) = delete;
 
     // The body a collision object stands for, if it stands for one.
     static const BodyState* Of(const btCollisionObject& object);
@@ -64,6 +67,9 @@ public:
     void SetAngularVelocity(const Vector3& v) override;
     void AddTorqueImpulse(const Vector3& torque) override;
     bool IsSleeping() const override;
+
+    // PoseSource: the pose last written back, for the transform to read when asked.
+    void Pose(Vector3& position, Quaternion& rotation) const override;
 
     Rigidbody::Carried& Carried() { return CarriedBy(owner); }
 

@@ -98,6 +98,7 @@ void BulletWorld::Leave(BodyState& b) {
     if (!b.joined) {
         return;
     }
+    b.owner.GetTransform().ReleasePose(b);
     if (b.body) {
         // the body keeps its motion for when it comes back
         b.Carried().velocity = FromBullet(b.body->getLinearVelocity());
@@ -608,15 +609,13 @@ void BulletWorld::WriteBack(BodyState& b, bool& settled) {
     b.pose = now;
     Object& o = b.owner.GetObject();
     Transform& t = o.GetTransform();
-    const Vector3 position = FromBullet(now.getOrigin());
-    const Quaternion rotation = FromBullet(now.getRotation());
     if (settled && b.worldIsLocal) {
-        // the chain above is as its stamp recorded it: world pose and local pose are one
-        t.SetLocalPosition(position);
-        t.SetLocalRotation(rotation);
+        // the chain above is as its stamp recorded it: world pose and local pose are one, and
+        // the transform reads it from the body when it is next asked
+        t.SetLocalPoseFrom(b);
     } else {
-        t.SetPosition(position);
-        t.SetRotation(rotation);
+        t.SetPosition(FromBullet(now.getOrigin()));
+        t.SetRotation(FromBullet(now.getRotation()));
     }
     b.stamp.RecordOwn(o); // nothing else on the chain moved during the step
     if (b.carried > 0 || b.bodiesBelow) {
