@@ -106,6 +106,7 @@ void Object::SetParent(Object* newParent, bool worldPositionStays) {
     std::unique_ptr<Object> self = std::move(*it);
     from.erase(it);
     parent = newParent;
+    ++parentChanges;
     (newParent ? newParent->children : scene.roots).push_back(std::move(self));
 
     if (worldPositionStays) {

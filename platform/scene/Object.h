@@ -54,6 +54,8 @@ public:
     };
     CountedField<int, LayerCount> layer{0};
     static unsigned long long LayerWrites() { return LayerCount::writes; }
+    // How many times any object was given a new parent, ever.
+    static unsigned long long ParentChanges() { return parentChanges; }
 
     Transform& GetTransform() { return transform; }
     const Transform& GetTransform() const { return transform; }
@@ -153,6 +155,7 @@ private:
     bool isTemplate = false;
     bool markedForDestroy = false;
     bool survivesLoad = false;
+    static inline unsigned long long parentChanges = 0;
 };
 
 template <class T> T* Component::GetComponent() const {

@@ -45,7 +45,8 @@ struct BodySettings {
 
 class BodyState final : public PhysicsBody, public PoseSource {
 public:
-    BodyState(Rigidbody& owner, BulletWorld& world) : owner(owner), world(world) {}
+    BodyState(Rigidbody& owner, BulletWorld& world)
+        : owner(owner), world(world), transform(owner.GetTransform()) {}
     ~BodyState();
     BodyState(const BodyState&) = delete;
     BodyState& operator=(const BodyState&) = delete;
@@ -73,27 +74,29 @@ public:
 
     Rigidbody::Carried& Carried() { return CarriedBy(owner); }
 
+    // What the write-back after every step reads comes first, together: with a thousand flying
+    // bodies the lines it touches count.
     Rigidbody& owner;
     BulletWorld& world;
-    bool joined = false; // enabled on an active object
+    Transform& transform;              // the owner's
+    std::unique_ptr<btRigidBody> body; // made at the first sync after joining
+    // what the simulation was last given (or wrote back)
+    btTransform pose = btTransform::getIdentity();
+    BodySettings applied;
+    int carried = 0;           // standalone colliders it carries along
+    bool bodiesBelow = false;  // another body may hang below it (never cleared while joined)
+    bool worldIsLocal = false; // when the stamp was recorded: no ancestor moved, turned or scaled it
+    bool joined = false;       // enabled on an active object
+    PoseStamp stamp;
 
-    std::unique_ptr<btRigidBody> body;         // made at the first sync after joining
     std::unique_ptr<btCompoundShape> compound; // when the parts need one
     btEmptyShape empty;                        // when there are no parts
     bool compoundShape = false;                // contact indices name compound children
     std::vector<ColliderState*> parts;         // in creation order
-    int carried = 0;                           // standalone colliders it carries along
-    bool bodiesBelow = false;                  // another body may hang below it (never cleared while joined)
     bool shapeDirty = true;
     std::uint64_t order = 0;  // joining order: syncs of a few bodies take them in the world's order
     bool forced = false;      // listed among those with forces waiting for the next step
     std::uint32_t seenAt = 0; // the last sync that listed it as moved
-
-    // what the simulation was last given (or wrote back)
-    PoseStamp stamp;
-    bool worldIsLocal = false; // when the stamp was recorded: no ancestor moved, turned or scaled it
-    btTransform pose = btTransform::getIdentity();
     Vector3 scale;
     int layer = 0;
-    BodySettings applied;
 };

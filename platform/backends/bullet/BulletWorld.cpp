@@ -607,8 +607,7 @@ void BulletWorld::WriteBack(BodyState& b, bool& settled) {
         return;
     }
     b.pose = now;
-    Object& o = b.owner.GetObject();
-    Transform& t = o.GetTransform();
+    Transform& t = b.transform;
     if (settled && b.worldIsLocal) {
         // the chain above is as its stamp recorded it: world pose and local pose are one, and
         // the transform reads it from the body when it is next asked
@@ -617,7 +616,7 @@ void BulletWorld::WriteBack(BodyState& b, bool& settled) {
         t.SetPosition(FromBullet(now.getOrigin()));
         t.SetRotation(FromBullet(now.getRotation()));
     }
-    b.stamp.RecordOwn(o); // nothing else on the chain moved during the step
+    b.stamp.RecordOwn(t.GetObject()); // nothing else on the chain moved during the step
     if (b.carried > 0 || b.bodiesBelow) {
         settled = false; // what it carries moved too: the next sync must look
         t.Journal();
@@ -721,6 +720,7 @@ void BulletWorld::Sync() {
     syncedSettingWrites = settingWrites;
     syncedShapeWrites = shapeWrites;
     syncedLayerWrites = layerWrites;
+    syncedParentChanges = Object::ParentChanges();
     // what the sync itself moved (bodies placed, shapes rebuilt) is already in Bullet
     syncedPoseChanges = Transform::PoseChanges();
     Transform::TakeJournal(this);
@@ -736,9 +736,12 @@ bool BulletWorld::SyncMoved(bool posesMoved) {
                 ListMoved(t->GetObject());
             }
         }
+        // Only a new parent can put a collider under another body (joining bodies, layers and
+        // triggers take the whole sync).
+        const bool reparented = Object::ParentChanges() != syncedParentChanges;
         for (const ColliderState* c : movedColliders) {
-            if (PlaceMayChange(*c, false, true, false) && !StaysInPlace(*c)) {
-                return false; // re-parented under another body: a whole sync re-homes it
+            if (reparented && PlaceMayChange(*c, false, true, false) && !StaysInPlace(*c)) {
+                return false; // a whole sync re-homes it
             }
         }
         for (ColliderState* c : movedColliders) {

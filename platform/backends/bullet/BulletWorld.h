@@ -142,6 +142,7 @@ private:
     unsigned long long syncedSettingWrites = ~0ull; // Rigidbody::SettingWrites() as the last sync began
     unsigned long long syncedShapeWrites = ~0ull;   // Collider::ShapeWrites(), likewise
     unsigned long long syncedLayerWrites = ~0ull;   // Object::LayerWrites(), likewise
+    unsigned long long syncedParentChanges = ~0ull; // Object::ParentChanges() after the last sync
     bool iterationsDirty = true;
     bool forcesPending = false;     // forces added since the last sync
     std::vector<BodyState*> forced; // the bodies they were given to
