@@ -731,9 +731,12 @@ bool BulletWorld::SyncMoved(bool posesMoved) {
     movedColliders.clear();
     if (posesMoved) {
         ++syncSerial;
+        // Looking through more objects than the world holds bodies and colliders costs more than
+        // the whole sync's look at each of them (a moved menu, a camera with a tree below it).
+        std::size_t budget = bodies.size() + colliders.size();
         for (const Transform* t : Transform::Journaled()) {
-            if (t) {
-                ListMoved(t->GetObject());
+            if (t && !ListMoved(t->GetObject(), budget)) {
+                return false;
             }
         }
         // Only a new parent can put a collider under another body (joining bodies, layers and
@@ -770,7 +773,11 @@ bool BulletWorld::SyncMoved(bool posesMoved) {
 
 // The bodies and colliders of this world on an object and below it: a change of pose reaches
 // all of them, and nothing else.
-void BulletWorld::ListMoved(const Object& o) {
+bool BulletWorld::ListMoved(const Object& o, std::size_t& budget) {
+    if (budget == 0) {
+        return false;
+    }
+    --budget;
     for (const auto& component : o.Components()) {
         if (auto* rb = ComponentAs<Rigidbody>(component.get())) {
             auto* b = static_cast<BodyState*>(rb->State());
@@ -787,8 +794,11 @@ void BulletWorld::ListMoved(const Object& o) {
         }
     }
     for (const auto& child : o.Children()) {
-        ListMoved(*child);
+        if (!ListMoved(*child, budget)) {
+            return false;
+        }
     }
+    return true;
 }
 
 void BulletWorld::NoteForces(BodyState& b) {

@@ -83,7 +83,8 @@ private:
     // those, and hands over the forces that wait; false (with nothing done) when a collider it
     // would look at may have to change its place, which only a whole sync does.
     bool SyncMoved(bool posesMoved);
-    void ListMoved(const Object& o);
+    // False once it has looked at `budget` objects.
+    bool ListMoved(const Object& o, std::size_t& budget);
     void HandOverForces();
     // What a sync would change for a ray over the mask, cheaper to find than to sync.
     bool AnyLayerOrSettingChanged() const;
