@@ -134,6 +134,10 @@ const std::vector<Migration>& Migrations() {
                 SELECT board, sizes.digits, rank_bucket(score, sizes.digits), count(*)
                 FROM scores, (VALUES (2), (4)) AS sizes (digits) GROUP BY 1, 2, 3;
 
+            -- A trigger's WHEN condition is prepared again for every statement that fires it,
+            -- with the bucket functions inlined from their stored bodies each time (a quarter
+            -- fewer reports a second): it compares plain columns, and the function, whose
+            -- expressions are prepared once per session, tells whether the fine bucket moved.
             -- A best only rises, so a player moves up. Every report takes its bucket rows in one
             -- order, the higher coarse bucket first and a coarse bucket before the fine buckets
             -- inside it, so no two reports ever wait for each other in a circle. A best that
@@ -143,6 +147,10 @@ const std::vector<Migration>& Migrations() {
                 coarseMoved constant boolean := TG_OP <> 'UPDATE' OR OLD.board <> NEW.board
                                                 OR rank_bucket(OLD.score, 2) <> rank_bucket(NEW.score, 2);
             BEGIN
+                IF TG_OP = 'UPDATE' AND OLD.board = NEW.board
+                   AND rank_bucket(OLD.score, 4) = rank_bucket(NEW.score, 4) THEN
+                    RETURN NULL; -- a best that rose within its fine bucket
+                END IF;
                 IF TG_OP <> 'DELETE' THEN
                     IF coarseMoved THEN
                         INSERT INTO rank_buckets AS b (board, digits, bucket, players)
@@ -168,7 +176,7 @@ const std::vector<Migration>& Migrations() {
             CREATE TRIGGER scores_counted_in AFTER INSERT OR DELETE ON scores
                 FOR EACH ROW EXECUTE FUNCTION count_rank_buckets();
             CREATE TRIGGER scores_counted_again AFTER UPDATE OF board, score ON scores
-                FOR EACH ROW WHEN (OLD.board <> NEW.board OR rank_bucket(OLD.score, 4) <> rank_bucket(NEW.score, 4))
+                FOR EACH ROW WHEN (OLD.board <> NEW.board OR OLD.score <> NEW.score)
                 EXECUTE FUNCTION count_rank_buckets();
 
             DROP FUNCTION count_score_buckets();
