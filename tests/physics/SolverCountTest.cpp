@@ -70,6 +70,47 @@ INSTANTIATE_TEST_SUITE_P(Counts, ApartStacks,
                                            Case{"SixBesideSix", 6, 6}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Tumbling boxes flying free, high above everything: islands with nothing to solve.
+std::vector<Rigidbody*> Flyers(PhysicsScene& s) {
+    std::vector<Rigidbody*> flyers;
+    for (int i = 0; i < 4; ++i) {
+        Object& o = s.Make("Flyer" + std::to_string(i), {-6.0f + 4.0f * float(i), 50, 3});
+        s.AddBox(o, {0.3f, 0.2f, 0.4f});
+        Rigidbody& rb = s.AddBody(o, 0.05f, true);
+        rb.solverIterations = i % 2 == 0 ? 1 : 6;
+        rb.SetVelocity({float(i) - 1.5f, 2, -1});
+        rb.SetAngularVelocity({1, 2.0f + float(i), 3});
+        flyers.push_back(&rb);
+    }
+    return flyers;
+}
+
+// The poses after 60 steps of the stacks (at one and six) and of the flyers, each group with or
+// without the other.
+std::vector<std::uint32_t> AfterFalling(bool stacks, bool flyers, bool watchFlyers) {
+    struct World : PhysicsScene {
+        void TestBody() override {}
+    } w;
+    w.Ground();
+    std::vector<Rigidbody*> flying;
+    std::vector<Rigidbody*> stacked;
+    if (flyers) {
+        flying = Flyers(w);
+    }
+    if (stacks) {
+        stacked = Stack(w, "One", -4.0f, 1);
+        const std::vector<Rigidbody*> six = Stack(w, "Six", 4.0f, 6);
+        stacked.insert(stacked.end(), six.begin(), six.end());
+    }
+    w.Steps(60);
+    return Bits(watchFlyers ? flying : stacked);
+}
+
+TEST_F(SolverCounts, BodiesFlyingFreeAndStacksSolvedBesideThemMoveAsIfAlone) {
+    EXPECT_EQ(AfterFalling(true, true, true), AfterFalling(false, true, true)) << "the flyers";
+    EXPECT_EQ(AfterFalling(true, true, false), AfterFalling(true, false, false)) << "the stacks";
+}
+
 TEST_F(SolverCounts, AStackSolvedOnceSettlesOtherwiseThanOneSolvedSixTimes) {
     // the counts reach the solver at all: otherwise the cases above would pass trivially
     EXPECT_NE(StackAfterFalling(1, 0), StackAfterFalling(6, 0));

@@ -20,11 +20,21 @@ public:
                                                  world.m_debugDrawer, world.getDispatcher());
             return;
         }
+        // Without contacts the count does nothing to an island's bodies (a flying cube): they
+        // join whichever tier was last used.
+        if (numManifolds == 0 && last >= 0) {
+            Tier& tier = world.tiers[std::size_t(last)];
+            for (int i = 0; i < numBodies; ++i) {
+                tier.bodies.push_back(bodies[i]);
+            }
+            return;
+        }
         int iterations = 1;
         for (int i = 0; i < numBodies; ++i) {
             iterations = std::max(iterations, world.iterationsOf(*bodies[i]));
         }
         Tier& tier = world.TierFor(iterations);
+        last = int(&tier - world.tiers.data());
         for (int i = 0; i < numBodies; ++i) {
             tier.bodies.push_back(bodies[i]);
         }
@@ -39,6 +49,7 @@ public:
 private:
     TieredSolverWorld& world;
     const btContactSolverInfo& info;
+    int last = -1; // the tier the last island went to
 };
 
 TieredSolverWorld::TieredSolverWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
